@@ -63,14 +63,14 @@ function standInBrowserHome() {
 
 export const skipReason = schedulerMissing;
 
-/** A shop that bills on `paperSize` and prints its receipts straight to the "Counter" queue. */
-export const counterShop = ({ paperSize = "80mm", matchPreview = true } = {}) => ({
+/** A shop that bills on `paperSize` and prints its receipts straight to the "Counter" queue; with `gstin`, registered under it. */
+export const counterShop = ({ paperSize = "80mm", matchPreview = true, gstin = null } = {}) => ({
   businessType: "SHOPKEEPER",
   enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
   settings: {
     shop: {
       brandName: "Test Traders",
-      invoice: { paperSize },
+      invoice: { paperSize, ...(gstin ? { gstin } : {}) },
       printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter", matchPreview } },
     },
   },
@@ -82,12 +82,12 @@ export const counterShop = ({ paperSize = "80mm", matchPreview = true } = {}) =>
  * captured from the preview (the printer setting of that name); `paperSize`
  * is the shop's bill paper ("80mm", or "A4" for a silent PDF of the bill).
  */
-export async function openBillInProgram({ matchPreview = true, paperSize = "80mm" } = {}) {
+export async function openBillInProgram({ matchPreview = true, paperSize = "80mm", gstin = null } = {}) {
   const counter = listener({ timed: true });
   const cups = await startCupsd();
   cups.addRawQueue("Counter", await counter.start());
   const stub = await startStub();
-  await postToStub("/__test/organization", counterShop({ paperSize, matchPreview }));
+  await postToStub("/__test/organization", counterShop({ paperSize, matchPreview, gstin }));
   const browser = standInBrowserHome();
   const shell = await startProgramOn(cups, { home: browser.home });
   await shell.run("window.location.assign(args[0]);", BILL_URL);

@@ -7,14 +7,16 @@
 // goods that came back, or what went back; the history search finds a bill by
 // its barcode; a bill of one rate whose lines each carry an odd paisa of tax
 // prints the taxable value, CGST and SGST the server holds for it, its halves
-// a paisa apart at most; and half A4, once saved as the shop's paper, prints
-// silently too.
+// a paisa apart at most; Save & print pressed while the typed mobile is still
+// looked up prints and saves that customer, their GSTIN and IGST; a return
+// made on a bill's page is confirmed with its number and prints its credit
+// note; and half A4, once saved as the shop's paper, prints silently too.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { DUPLICATE_BUTTON, openBillInProgram, skipReason } from "./bill-page-shell.mjs";
 import { readPdfPage, readQr } from "./private-printers.mjs";
-import { asOwner } from "./stub-process.mjs";
+import { asOwner, testSurface } from "./stub-process.mjs";
 import { clickText, poll, setField } from "./webdriver.mjs";
 
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -48,7 +50,8 @@ async function printedPdf(what) {
 
 before(async () => {
   if (skip) return;
-  program = await openBillInProgram({ paperSize: "A4" });
+  // A shop registered in Maharashtra: a buyer registered in Karnataka is an inter-state sale.
+  program = await openBillInProgram({ paperSize: "A4", gstin: "27AAPFU0939F1ZV" });
   shell = program.shell;
   await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultUpiVpa: "testtraders@okaxis" });
   await asOwner("PATCH", `/api/v1/shop/branches/${MAIN_BRANCH}`, { defaultShowUpiQrOnInvoice: true });
@@ -184,6 +187,63 @@ for (const exchange of EXCHANGES) {
     assert.ok(form.includes("Less : Returned goods"), "the returned goods are shown");
   });
 }
+
+test("Save & print while the typed mobile is still looked up prints and saves its customer, their GSTIN and IGST", { skip }, async () => {
+  // Kiran Rao is registered in Karnataka; the lookup answers 3 s late.
+  await testSurface("POST", "/faults", { method: "GET", path: "/api/v1/shop/customers/lookup", delayMs: 3000, times: 1 });
+  await openNewBill();
+  await setField(shell, 'input[aria-label="Tax rate % (fallback)"]', "18");
+  await shell.type('input[aria-label="Item name"]', "IGST Pads");
+  await shell.type('input[aria-label="Price"]', "1250");
+  await clickText(shell, "Add item");
+  await poll("the line", async () => (await textOf("[data-testid=cart-line-name]")) === "IGST Pads");
+  await shell.type('input[aria-label="Mobile number"]', "9123456780");
+  await saveAndPrint();
+  const paper = await printedPdf("the bill of the looked-up customer");
+  const row = await poll("the bill on the server", async () =>
+    (await asOwner("GET", `/api/v1/shop/tax-invoices?q=${encodeURIComponent(paper.title)}`)).items[0]);
+  const { sale } = await asOwner("GET", `/api/v1/shop/tax-invoices/${row.id}`);
+  assert.equal(sale.customerName, "Kiran Rao");
+  assert.equal(sale.customerGstin, "29ABCDE1234F1Z5");
+  assert.equal(sale.pricingJson.placeOfSupply, "29");
+  assert.ok(sale.pricingJson.igstRupees > 0, "IGST");
+  assert.equal(sale.pricingJson.igstRupees, sale.pricingJson.gstRupees);
+  assert.equal(sale.pricingJson.cgstRupees, 0);
+  assert.match(paper.text, new RegExp(`Total Rs\\. ${plain(Number(sale.totalPaise) / 100).replace(/[.,]/g, "\\$&")}\\b`));
+  // The saved bill's page shows the A4 form its copies print: the same customer, state and IGST.
+  await poll("the bill's page", async () => ((await textOf("[data-testid=bill-number]")) === paper.title ? true : undefined));
+  const form = await poll("the bill's A4 form", async () => {
+    const text = await textOf(".gst-a4-invoice-root");
+    return text.includes("Grand Total") ? text : undefined;
+  });
+  for (const words of ["Kiran Rao", "29ABCDE1234F1Z5", "State (29) — Karnataka", "Add : IGST"]) assert.ok(form.includes(words), `the form says ${words}`);
+  assert.ok(!form.includes("Walk-in Customer"), "not a walk-in");
+});
+
+test("a return on a bill's page is confirmed with its number and prints its credit note", { skip }, async () => {
+  // INV-0043 sold one bottle of oil at ₹450, tax included at 18 %.
+  await shell.navigate("shop/b/_/invoices/_/index.html?nativeId=e0000000-0000-4000-8000-000000000043");
+  await poll("INV-0043's page", async () => ((await textOf("[data-testid=bill-number]")) === "INV-0043" ? true : undefined));
+  await clickText(shell, "Return", { match: "exact" });
+  await setField(shell, '[data-testid=return-dialog] input[aria-label="Qty Engine Oil 1L"]', "1");
+  await clickText(shell, "Continue", { within: "[data-testid=return-dialog]" });
+  await clickText(shell, "Return only", { within: "[data-testid=return-dialog]" });
+  await clickText(shell, "Continue", { within: "[data-testid=return-dialog]" });
+  await clickText(shell, "Create return receipt", { within: "[data-testid=return-dialog]" });
+  const made = await poll("the return's number", async () => {
+    const text = await textOf("[data-testid=return-made-number]");
+    return /^Receipt RET-\S+$/.test(text) ? text : undefined;
+  });
+  const returnNumber = made.replace(/^Receipt /, "");
+  await clickText(shell, "Print credit note", { within: "[data-testid=return-dialog]" });
+  const paper = await printedPdf("the credit note");
+  assert.equal(paper.title, returnNumber);
+  assert.match(paper.text, new RegExp(`Credit Note ${returnNumber}`));
+  assert.match(paper.text, /Refund Rs\. 450\.00/);
+  await clickText(shell, "Done", { within: "[data-testid=return-dialog]" });
+  const tax = await poll("the refund's tax on the bill", async () => (await textOf("[data-testid=return-tax]")) || undefined);
+  assert.equal(tax, `Credit note ${returnNumber} · Taxable value ₹381.36 · CGST ₹34.32 · SGST ₹34.32`);
+});
 
 test("half A4, chosen and saved on the invoice settings page, prints silently as A4 does", { skip }, async () => {
   await shell.navigate("shop/b/_/invoices/settings/index.html");

@@ -360,10 +360,16 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
   const rowLines = () =>
     shell.run(`const row = [...document.querySelectorAll('[data-testid=returns-panel] li')].find((node) => node.textContent.includes('Replacement:'));
       return row ? [...row.querySelectorAll('p')].map((node) => node.textContent) : null;`);
-  const asTheDialogSaid = ["Returned: Engine Oil 1L × 1", "Replacement: Brake Pad Set × 1", "Customer paid ₹800"];
-  const before = await poll("the exchange on the bill", async () => {
+  // The oil taken back is credited with its tax: 18 % out of ₹450.
+  const asTheDialogSaid = ["Returned: Engine Oil 1L × 1", "Replacement: Brake Pad Set × 1", "Customer paid ₹800", "Taxable value ₹381.36 · CGST ₹34.32 · SGST ₹34.32"];
+  const rowLinesRead = async () => {
     const lines = await rowLines();
-    return lines && lines.length === 3 ? lines : undefined;
+    // The credit note's number is the one the dialog gave the exchange.
+    return lines?.map((line) => line.replace(/^Credit note EX-\S+ · /, ""));
+  };
+  const before = await poll("the exchange on the bill", async () => {
+    const lines = await rowLinesRead();
+    return lines && lines.length === 4 ? lines : undefined;
   }, 30000);
   assert.deepEqual(before, asTheDialogSaid, "before the sync");
   const local = await poll("the synced exchange in the local store", async () => {
@@ -378,8 +384,8 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
   );
   await shell.navigate(`shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}`);
   const after = await poll("the exchange on the reopened bill", async () => {
-    const lines = await rowLines();
-    return lines && lines.length === 3 ? lines : undefined;
+    const lines = await rowLinesRead();
+    return lines && lines.length === 4 ? lines : undefined;
   }, 30000);
   assert.deepEqual(after, asTheDialogSaid, "after the sync");
 });

@@ -92,8 +92,11 @@ describe("an answer to every action", () => {
     expect(await dialog.getByLabel("Qty Engine Oil 1L").inputValue()).toBe("1");
     await dialog.getByRole("button", { name: "Continue" }).click();
     await dialog.getByRole("button", { name: "Create exchange receipt" }).click();
-    await dialog.waitFor({ state: "detached" });
     await toast(page, "Exchange receipt created");
+    // The dialog stays on the receipt's number, offering its paper, until it is done with.
+    await poll(() => dialog.getByTestId("return-made-number").textContent()).toMatch(/^Receipt EX-\S+$/);
+    await dialog.getByRole("button", { name: "Done" }).click();
+    await dialog.waitFor({ state: "detached" });
 
     // Customers: the export names its file and folder; a wallet top-up says how much.
     await page.goto(`${origin}/shop/b/_/customers/`);

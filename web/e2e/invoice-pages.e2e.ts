@@ -130,11 +130,21 @@ describe("the invoice pages", () => {
     await dialog.getByRole("button", { name: "Continue" }).click();
     await poll(() => dialog.getByTestId("settlement").textContent()).toBe("Refund to customer: ₹675");
     await dialog.getByRole("button", { name: "Create return receipt" }).click();
+    // The dialog says the return's number and offers its credit note.
+    await poll(() => dialog.getByTestId("return-made-number").textContent()).toMatch(/^Receipt RET-\S+$/);
+    const returnNumber = (await dialog.getByTestId("return-made-number").textContent())!.replace(/^Receipt /, "");
+    await dialog.getByRole("button", { name: "Print credit note" }).click();
+    await poll(() => fakeShellCalls(page, "print_raw_spooler").then((calls) => calls.length)).toBe(1);
+    await dialog.getByRole("button", { name: "Done" }).click();
     await dialog.waitFor({ state: "detached" });
     const panel = page.getByTestId("returns-panel");
     // The desktop writes the return locally first: the bill shows it at once
     // and the outbox carries it to the server.
     await poll(() => panel.textContent()).toMatch(/Returned: .+ × 1\.5/);
+    // The refund's tax, as the books post its credit note: 18 % taken out of ₹675, CGST with the odd paisa.
+    await poll(() => panel.getByTestId("return-tax").first().textContent()).toBe(
+      `Credit note ${returnNumber} · Taxable value ₹572.03 · CGST ₹51.49 · SGST ₹51.48`,
+    );
 
     // The brake pad set is exchanged for a bottle of oil: the customer gets the difference back.
     await page.getByRole("button", { name: "Return", exact: true }).click();
@@ -150,13 +160,23 @@ describe("the invoice pages", () => {
     await dialog.getByRole("button", { name: "Continue" }).click();
     await poll(() => dialog.getByTestId("settlement").textContent()).toBe("Refund to customer: ₹800");
     await dialog.getByRole("button", { name: "Create exchange receipt" }).click();
+    await poll(() => dialog.getByTestId("return-made-number").textContent()).toMatch(/^Receipt EX-\S+$/);
+    const exchangeNumber = (await dialog.getByTestId("return-made-number").textContent())!.replace(/^Receipt /, "");
+    expect(await dialog.getByRole("button", { name: "Print exchange invoice" }).count()).toBe(1);
+    await dialog.getByRole("button", { name: "Done" }).click();
     await dialog.waitFor({ state: "detached" });
     await poll(() => panel.locator("li").count()).toBe(2);
     // The exchange reads as the dialog said, written here before the server has it
     // (this device never stored the bill: its lines and prices come from the dialog's).
     const exchangeRow = panel.locator("li").filter({ hasText: "Replacement:" });
     const rowLines = () => exchangeRow.locator("p").allTextContents();
-    const asTheDialogSaid = ["Returned: Brake Pad Set × 1", "Replacement: Engine Oil 1L × 1", "Refunded ₹800"];
+    const asTheDialogSaid = [
+      "Returned: Brake Pad Set × 1",
+      "Replacement: Engine Oil 1L × 1",
+      "Refunded ₹800",
+      // The goods taken back are credited with their tax, 18 % out of ₹1,250.
+      `Credit note ${exchangeNumber} · Taxable value ₹1,059.32 · CGST ₹95.34 · SGST ₹95.34`,
+    ];
     await poll(rowLines).toEqual(asTheDialogSaid);
     const pushed = async () =>
       JSON.stringify((await requestsTo("/api/v1/sync/push")).map((request) => request.body));
@@ -186,6 +206,37 @@ describe("the invoice pages", () => {
     expect(sent).toContain(`"shopSaleId":"${RECENT_TAX_BILL}"`);
     expect(sent).toContain('"lineKey":"inv:d0000000-0000-4000-8000-000000000002:450"');
     expect(sent).toContain('"inventoryItemId":"d0000000-0000-4000-8000-000000000002"');
+  }, 120_000);
+
+  it("prints a return as its credit note: titled so, numbered with the return, stating the refund", async () => {
+    // This shop prints on A4: a bill is the A4 tax invoice, a return's paper is still its credit note.
+    await postToStub(origin, "/__test/organization", {
+      settings: { shop: { invoice: { paperSize: "A4" }, printers: { receipt: { mode: "direct", connection: "windows_spooler", printerName: "Counter Receipt" } } } },
+    });
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${origin}/shop/b/_/invoices/_/?nativeId=${RECENT_TAX_BILL}`);
+    await poll(() => page.getByTestId("bill-number").textContent()).toBe("INV-0042");
+    await page.getByRole("button", { name: "Return", exact: true }).click();
+    const dialog = page.getByTestId("return-dialog");
+    await dialog.getByLabel("Qty Engine Oil 1L").fill("1");
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByRole("button", { name: /Return only/ }).click();
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByRole("button", { name: "Create return receipt" }).click();
+    await poll(() => dialog.getByTestId("return-made-number").textContent()).toMatch(/^Receipt RET-\S+$/);
+    const returnNumber = (await dialog.getByTestId("return-made-number").textContent())!.replace(/^Receipt /, "");
+    await dialog.getByRole("button", { name: "Print credit note" }).click();
+    await poll(() => fakeShellCalls(page, "print_pdf_silent").then((calls) => calls.length)).toBe(1);
+    const [job] = await fakeShellCalls(page, "print_pdf_silent");
+    const pdf = await readPdf(Uint8Array.from(Buffer.from(String(job.pdfBase64), "base64")));
+    expect(pdf.title).toBe(returnNumber);
+    expect(pdf.pages[0]!.text).toContain(`Credit Note ${returnNumber}`);
+    expect(pdf.pages[0]!.text).toContain("Refund Rs. 450.00");
+    // From the bill's returns, the same paper again.
+    await dialog.getByRole("button", { name: "Done" }).click();
+    await dialog.waitFor({ state: "detached" });
+    const panel = page.getByTestId("returns-panel");
+    await poll(() => panel.getByTestId("return-tax").first().textContent()).toBe(`Credit note ${returnNumber} · Taxable value ₹381.36 · CGST ₹34.32 · SGST ₹34.32`);
   }, 120_000);
 
   it("deletes bills only after the minute's undo has passed, across a page load", async () => {

@@ -4,11 +4,12 @@
 // same key and the next bill gets a new one, the TCS question is asked and a
 // declined one saves nothing, an edit is PATCHed without a key, and a failed
 // exchange link keeps the saved bill.
-import { QueryClient } from "@tanstack/react-query";
+import { onlineManager, QueryClient } from "@tanstack/react-query";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { billDraftKey } from "@/lib/billing/bill-draft";
+import { useAuthStore } from "@/lib/session/auth-store";
 import { whenWriteSyncsFree } from "@/lib/offline/write-sync-hold";
 import { clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
@@ -283,5 +284,75 @@ describe("checkout from the bill editor", () => {
     expect(bodyOf(link![1])).toMatchObject({ shopSaleId: "old-1", type: "EXCHANGE", linkedExchangeSaleId: "sale-1", lines: [{ lineKey: "inv:c:100", returnQty: 1 }] });
     // The returned goods pay for part of the bill.
     expect(bodyOf(saleCalls()[0]![1])).toMatchObject({ totalRupees: 500 });
+  });
+});
+
+describe("Save & print while the typed mobile is still looked up", () => {
+  const KIRAN = { id: "c-kiran", name: "Kiran Rao", phone: "9123456780", gstin: "29AAACR5055K1Z3" };
+  let lookups: { resolve: (answer: unknown) => void; reject: (error: Error) => void }[];
+
+  beforeEach(() => {
+    lookups = [];
+    // A shop in Maharashtra billing at 18 %; the customer is registered in Karnataka.
+    useAuthStore.setState({ activeOrgSettings: { shop: { invoice: { gstin: "27ABCDE1234F1Z0", defaultTaxRatePercent: 18 } } } });
+    const scripted = apiFetch.getMockImplementation()!;
+    apiFetch.mockImplementation((path, init) => {
+      if (path.startsWith("/api/v1/shop/customers/lookup")) return new Promise((resolve, reject) => lookups.push({ resolve, reject }));
+      return scripted(path, init);
+    });
+  });
+
+  async function pressWhileLooking() {
+    await render();
+    await typeInto(container.querySelector('[aria-label="Tax rate % (fallback)"]') as HTMLInputElement, "18");
+    await settle();
+    await typeInto(container.querySelector('[aria-label="Mobile number"]') as HTMLInputElement, KIRAN.phone);
+    // Pressed at once: the lookup is asked there and then, and the press waits for it.
+    await act(async () => button("billing-save-print").click());
+    await vi.waitFor(() => expect(lookups.length).toBeGreaterThan(0));
+    expect(alertText()).toBe("Looking up the customer for this mobile…");
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 600));
+    });
+    expect(saleCalls()).toHaveLength(0);
+  }
+
+  it("saves and prints the customer the lookup links: their GSTIN, their state and IGST", async () => {
+    await pressWhileLooking();
+    await act(async () => lookups.at(-1)!.resolve(KIRAN));
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    expect(saleCalls()).toHaveLength(1);
+    const body = bodyOf(saleCalls()[0]![1]);
+    expect(body).toMatchObject({ customerId: "c-kiran", customerName: "Kiran Rao", customerGstin: "29AAACR5055K1Z3" });
+    const pricing = body.pricingJson as Record<string, unknown>;
+    expect(pricing).toMatchObject({ supplyType: "INTER", placeOfSupply: "29", igstRupees: 108, cgstRupees: 0, sgstRupees: 0 });
+    const [, doc, , options] = onSaved.mock.calls[0]!;
+    expect(options).toMatchObject({ print: true });
+    expect(doc).toMatchObject({ customerName: "Kiran Rao", customerGstin: "29AAACR5055K1Z3" });
+    expect(doc.pricing).toMatchObject({ placeOfSupply: "29", igstRupees: 108 });
+  });
+
+  it("saves the bill as typed while the window is offline: the lookup is held back and cannot answer", async () => {
+    await render();
+    await typeInto(container.querySelector('[aria-label="Tax rate % (fallback)"]') as HTMLInputElement, "18");
+    await settle();
+    onlineManager.setOnline(false);
+    try {
+      await typeInto(container.querySelector('[aria-label="Mobile number"]') as HTMLInputElement, KIRAN.phone);
+      await act(async () => button("billing-save-print").click());
+      await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+      expect(bodyOf(saleCalls()[0]![1])).toMatchObject({ customerId: null, customerPhone: "9123456780" });
+    } finally {
+      onlineManager.setOnline(true);
+    }
+  });
+
+  it("saves the bill as typed when the lookup fails (the server out of reach)", async () => {
+    await pressWhileLooking();
+    await act(async () => lookups.at(-1)!.reject(new Error("Network down")));
+    await vi.waitFor(() => expect(onSaved).toHaveBeenCalledTimes(1));
+    const body = bodyOf(saleCalls()[0]![1]);
+    expect(body).toMatchObject({ customerId: null, customerPhone: "9123456780", customerGstin: null });
+    expect(body.pricingJson).toMatchObject({ cgstRupees: 54, sgstRupees: 54, igstRupees: 0, placeOfSupply: "27" });
   });
 });

@@ -502,11 +502,12 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           taxIncluded: kind === "TAX" && taxIncluded,
           invoiceKind: kind,
           supplyType: supply.supplyType,
+          placeOfSupply: supply.placeOfSupply,
           useDecimalPlaces: template.useDecimalPlaces,
         }),
         saleLines,
       ),
-    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, supply.supplyType, template.useDecimalPlaces, saleLines],
+    [pricingLines, offers, offerLineDiscounts, membershipPreview, discountMode, discountValue, taxIncluded, kind, supply.supplyType, supply.placeOfSupply, template.useDecimalPlaces, saleLines],
   );
   const exchangeIn = exchangeInTotalRupees(lines);
   const loyaltyRedeemPoints = billCustomer.loyaltyRedeemPoints;
@@ -887,6 +888,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
           requireCustomerAddress: checkout.requireCustomerAddress,
         },
         courier: courierOnBill,
+        customerLookup: billCustomer.lookupState,
       },
       payload: {
         customer: {
@@ -986,8 +988,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     onCounterSaved,
     leavesAfterPrint,
     printKitchenTicket: printTicket,
+    lookUpCustomer: billCustomer.lookUpNow,
   });
-  const { checkoutBill, offerChoiceSettled, offersAnswered, saving, pressWaiting } = checkoutFlow;
+  const { checkoutBill, offerChoiceSettled, offersAnswered, customerLookupSettled, saving, pressWaiting } = checkoutFlow;
+  // A press that waited for the typed mobile's customer runs once it is linked (or nobody has the number).
+  const customerLookupState = billCustomer.lookupState;
+  useEffect(() => {
+    customerLookupSettled(customerLookupState, linesRef.current);
+  }, [customerLookupState, customerLookupSettled]);
   // A press that waited for the offers runs once they answer, on the same bill.
   useEffect(() => {
     if (!offersPending.current) offersAnswered(linesRef.current);

@@ -99,7 +99,18 @@ export interface BillCustomer {
   /** What the quote and the sale carry of the benefits, for a bill of this total. */
   benefitFieldsFor: (billTotalRupees: number) => BillBenefitFields;
   resolvedName: string | null;
+  /**
+   * Whether the mobile on the bill is still being looked up ("resolving": the
+   * pause after the last key, the lookup in flight, or its customer not yet
+   * linked), could not be looked up ("failed"), or is settled ("idle"). A bill
+   * saved meanwhile would go out without the customer the page is about to link.
+   */
+  lookupState: CustomerLookupState;
+  /** Looks the mobile up at once (no pause after the last key). */
+  lookUpNow: () => void;
 }
+
+export type CustomerLookupState = "idle" | "resolving" | "failed";
 
 export function useBillCustomer({
   orgId,
@@ -204,6 +215,22 @@ export function useBillCustomer({
     return () => clearTimeout(timer);
   }, [mobile, selectedCustomerId]);
   const lookup = useQuery({ ...customerReads.lookup(orgId ?? "", lookupMobile ?? ""), enabled: Boolean(orgId && lookupMobile) });
+  let lookupState: CustomerLookupState = "idle";
+  if (orgId && mobile !== "" && !selectedCustomerId && restoredMobile.current !== mobile) {
+    // An answer naming a customer is linked on the next render: until then the
+    // bill is still resolving. A lookup held back while the window is offline
+    // (paused) will not answer: like a failed one, it holds nothing up.
+    const paused = lookup.fetchStatus === "paused";
+    if (lookupMobile !== mobile || lookup.isFetching || (lookup.isPending && !paused) || (lookup.isSuccess && lookup.data)) lookupState = "resolving";
+    else if (lookup.isError || paused) lookupState = "failed";
+  }
+  const lookupNow = useRef(lookupMobile);
+  lookupNow.current = lookupMobile;
+  const lookUpNow = useCallback(() => {
+    const wanted = indianLocalMobileDigits(live.current.phone);
+    if (wanted === "" || live.current.selected) return;
+    if (lookupNow.current !== wanted) setLookupMobile(wanted);
+  }, []);
   useEffect(() => {
     if (!lookupMobile || !lookup.isSuccess) return;
     const now = live.current;
@@ -300,6 +327,8 @@ export function useBillCustomer({
     membershipOnBill: Boolean(programme?.enabled) && benefits.membership.mode !== "off",
     membershipCheckout,
     resolvedName,
+    lookupState,
+    lookUpNow,
   };
 }
 

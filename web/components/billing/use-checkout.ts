@@ -31,6 +31,12 @@ const RETURNS_PATH = "/api/v1/shop/returns";
  */
 export const PAGE_LEAVE_GRACE_MS = 3_000;
 
+/**
+ * How long a press waits for the typed mobile's customer before it gives up
+ * and says so: a lookup answers in well under this, even on a busy counter.
+ */
+export const CUSTOMER_WAIT_MS = 8_000;
+
 export interface SavedOptions {
   print: boolean;
   kot: KotTicket | null;
@@ -64,6 +70,8 @@ export interface CheckoutOptions {
   printKitchenTicket?: (ticket: KotTicket) => void;
   /** The TCS question; the browser's confirm dialog unless a test supplies another. */
   confirm?: (text: string) => boolean;
+  /** Looks the typed mobile up at once (a press does not wait for the pause after typing). */
+  lookUpCustomer?: () => void;
 }
 
 export interface Checkout {
@@ -72,6 +80,12 @@ export interface Checkout {
   offerChoiceSettled: () => void;
   /** The offers answered (or were given up) with the cart at `lines`: a press that waited for them runs now. */
   offersAnswered: (lines: readonly unknown[]) => void;
+  /**
+   * The typed mobile's lookup is settled ("idle": its customer linked, or
+   * nobody has the number) or failed, with the cart at `lines`: a press that
+   * waited for it runs now.
+   */
+  customerLookupSettled: (state: "idle" | "resolving" | "failed", lines: readonly unknown[]) => void;
   /** A press waits for the offers to answer and then saves by itself. */
   pressWaiting: boolean;
   saving: boolean;
@@ -94,6 +108,18 @@ export function useCheckout(options: CheckoutOptions): Checkout {
   const pendingOfferPrint = useRef<boolean | null>(null);
   const waitingForOffers = useRef<{ print: boolean; lines: readonly unknown[] } | null>(null);
   const [pressWaiting, setPressWaiting] = useState(false);
+  const waitingForCustomer = useRef<{ print: boolean; lines: readonly unknown[]; timer: ReturnType<typeof setTimeout> } | null>(null);
+  const [customerWaiting, setCustomerWaiting] = useState(false);
+  const stopWaitingForCustomer = useCallback(() => {
+    const waiting = waitingForCustomer.current;
+    if (waiting) clearTimeout(waiting.timer);
+    waitingForCustomer.current = null;
+    setCustomerWaiting(false);
+    return waiting;
+  }, []);
+  useEffect(() => () => {
+    if (waitingForCustomer.current) clearTimeout(waitingForCustomer.current.timer);
+  }, []);
   const refreshOrg = useRef<string | null>(null);
   const refresh = useRef(
     createRefreshOnce((key) => {
@@ -134,6 +160,19 @@ export function useCheckout(options: CheckoutOptions): Checkout {
           waitingForOffers.current = { print: printAfterSave, lines: snap.facts.lines };
           setPressWaiting(true);
         }
+        // A press while the typed mobile is looked up saves for the customer it
+        // names once linked; one that takes too long is said, and nothing is saved.
+        if (verdict.waitsForCustomer) {
+          if (waitingForCustomer.current) clearTimeout(waitingForCustomer.current.timer);
+          const timer = setTimeout(() => {
+            if (waitingForCustomer.current?.timer !== timer) return;
+            stopWaitingForCustomer();
+            latest.current.setMessage(CHECKOUT_TEXTS.customerLookupSlow);
+          }, CUSTOMER_WAIT_MS);
+          waitingForCustomer.current = { print: printAfterSave, lines: snap.facts.lines, timer };
+          setCustomerWaiting(true);
+          current.lookUpCustomer?.();
+        }
         if (verdict.openOfferChooser) current.openOfferChooser(snap.facts.offer.selectedOfferId);
         return;
       }
@@ -143,6 +182,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         return;
       }
       running.current = true;
+      stopWaitingForCustomer();
       setSaving(true);
       current.setMessage(null);
       // A bill that prints goes out before the sync run its save asks for and
@@ -250,7 +290,7 @@ export function useCheckout(options: CheckoutOptions): Checkout {
         setSaving(false);
       }
     },
-    [],
+    [stopWaitingForCustomer],
   );
 
   const offersAnswered = useCallback((lines: readonly unknown[]) => {
@@ -268,5 +308,17 @@ export function useCheckout(options: CheckoutOptions): Checkout {
     void checkoutBill(print);
   }, [checkoutBill]);
 
-  return { checkoutBill, offerChoiceSettled, offersAnswered, saving, pressWaiting };
+  const customerLookupSettled = useCallback(
+    (state: "idle" | "resolving" | "failed", lines: readonly unknown[]) => {
+      const waiting = waitingForCustomer.current;
+      if (waiting === null || state === "resolving") return;
+      stopWaitingForCustomer();
+      // Linked, nobody has the number, or out of reach (the bill goes as typed): the press runs.
+      if (waiting.lines === lines) void checkoutBill(waiting.print);
+      else latest.current.setMessage(null);
+    },
+    [checkoutBill, stopWaitingForCustomer],
+  );
+
+  return { checkoutBill, offerChoiceSettled, offersAnswered, customerLookupSettled, saving, pressWaiting: pressWaiting || customerWaiting };
 }

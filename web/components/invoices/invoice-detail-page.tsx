@@ -25,6 +25,7 @@ import { apiFetch } from "@/lib/api/api-client";
 import type { SaleDetailAnswer } from "@/lib/contract/local-routes-contract";
 import { queryKeys } from "@/lib/api/query-keys";
 import { invoiceDocFromSale, paymentMethodText } from "@/lib/invoices/invoice-doc";
+import { returnReceiptDoc, type ReturnReceipt } from "@/lib/invoices/return-documents";
 import {
   billLabel,
   billTimeText,
@@ -193,6 +194,10 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
       TEXTS.excelFailed,
     );
 
+  // A return's paper: its credit note or exchange invoice, against this bill.
+  const printReturn = (receipt: ReturnReceipt) =>
+    void printInvoice({ invoice: returnReceiptDoc(record, receipt, { orgName, cashierName: userName, timeZone }), clientId: receipt.id, duplicateCopy: false });
+
   const printDuplicate = async () => {
     // The print renders its own copy marked as a duplicate: it need not wait for the screen's.
     setDuplicate(true);
@@ -307,7 +312,7 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
               </CardContent>
             </Card>
           ) : null}
-          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} askServer={serverReads.returns} />
+          <InvoiceReturnsPanel organizationId={organizationId} saleId={id} askServer={serverReads.returns} sale={record} onPrint={printReturn} />
           <SalesStaffCard
             organizationId={organizationId}
             saleId={id}
@@ -334,7 +339,14 @@ function BillView({ pathKind }: { pathKind: InvoicePageKind }) {
       />
       {returnAsked ? (
         <Suspense fallback={null}>
-          <InvoiceReturnDialog open={returning} onOpenChange={setReturning} saleId={id} billLabel={billLabel(billNumber, id)} organizationId={organizationId} />
+          <InvoiceReturnDialog
+            open={returning}
+            onOpenChange={setReturning}
+            saleId={id}
+            billLabel={billLabel(billNumber, id)}
+            organizationId={organizationId}
+            onPrintReturn={printReturn}
+          />
         </Suspense>
       ) : null}
       <PrintLayer />

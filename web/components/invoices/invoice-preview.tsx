@@ -16,9 +16,14 @@ import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/settings/sho
 
 export type InvoicePreviewChoice = "gst-a4" | "receipt";
 
-/** The GST A4 form for a tax bill on a sheet with something to pay; a receipt otherwise. */
+/**
+ * The GST A4 form for a tax bill on a sheet with something to pay; a receipt
+ * otherwise. A return's own paper (its credit note or exchange receipt) is a
+ * receipt on every paper: the A4 form is a tax invoice.
+ */
 export function invoicePreviewChoice(invoice: InvoiceDoc, template: InvoiceTemplate): InvoicePreviewChoice {
-  return usesGstA4Layout(invoice.invoiceKind, template.paperSize) && toPaiseBigInt(invoice.totalPaise) > 0n
+  const returnPaper = invoice.documentKind === "CREDIT_NOTE" || Boolean(invoice.returnReceiptId);
+  return !returnPaper && usesGstA4Layout(invoice.invoiceKind, template.paperSize) && toPaiseBigInt(invoice.totalPaise) > 0n
     ? "gst-a4"
     : "receipt";
 }

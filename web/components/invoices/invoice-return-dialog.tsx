@@ -40,6 +40,7 @@ import {
   type ReturnType,
   type SettlementMethod,
 } from "@/lib/invoices/invoice-returns";
+import { readReturnReceipt, type ReturnReceipt } from "@/lib/invoices/return-documents";
 import { formatRupees, paiseToRupees } from "@/lib/money/money";
 import { useAuthStore } from "@/lib/session/auth-store";
 
@@ -89,9 +90,11 @@ export interface InvoiceReturnDialogProps {
   saleId: string;
   billLabel: string;
   organizationId: string;
+  /** Prints the paper of the return just made (its credit note or exchange invoice). */
+  onPrintReturn?: (receipt: ReturnReceipt) => void;
 }
 
-export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, organizationId }: InvoiceReturnDialogProps) {
+export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, organizationId, onPrintReturn }: InvoiceReturnDialogProps) {
   const { toast } = useToast();
   const queryClient = useQueryClient();
   const enabledModules = useAuthStore((state) => state.enabledModules);
@@ -106,6 +109,8 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
   const [notes, setNotes] = useState("");
   const [problem, setProblem] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  // The return just made: the dialog says its number and offers its paper.
+  const [made, setMade] = useState<ReturnReceipt | null>(null);
   const [pickedProduct, setPickedProduct] = useState<PickerProduct | null>(null);
   // The variant last added for the picked product: a product's only variant is
   // added as soon as the product is picked, once.
@@ -154,6 +159,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
     setStaffId("");
     setNotes("");
     setProblem(null);
+    setMade(null);
     pickProduct(null);
   };
   const change = (next: boolean) => {
@@ -184,9 +190,11 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
       ]) {
         void queryClient.invalidateQueries({ queryKey: key });
       }
-      change(false);
-      const number = typeof created === "object" && created !== null ? (created as { returnNumber?: unknown }).returnNumber : undefined;
-      toast({ title: TEXTS.created(type), ...(typeof number === "string" && number !== "" ? { description: TEXTS.createdNumber(number) } : {}), variant: "success" });
+      const receipt = readReturnReceipt(created);
+      toast({ title: TEXTS.created(type), ...(receipt ? { description: TEXTS.createdNumber(receipt.returnNumber) } : {}), variant: "success" });
+      // The dialog stays on the receipt's number and offers its paper.
+      if (receipt) setMade(receipt);
+      else change(false);
     } catch (error) {
       toast({ title: TEXTS.failed, description: errorText(error), variant: "destructive" });
     } finally {
@@ -219,7 +227,14 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
           ))}
         </ol>
 
-        {step === 0 ? (
+        {made ? (
+          <div className="flex flex-col gap-2 text-sm" data-testid="return-made">
+            <p className="font-medium">{TEXTS.created(made.type)}</p>
+            <p data-testid="return-made-number">{TEXTS.createdNumber(made.returnNumber)}</p>
+          </div>
+        ) : null}
+
+        {!made && step === 0 ? (
           <div className="flex flex-col gap-2">
             {nothingLeft ? <p className="text-sm">{TEXTS.nothingLeft}</p> : null}
             {lines.map((line) => {
@@ -266,7 +281,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
           </div>
         ) : null}
 
-        {step === 1 ? (
+        {!made && step === 1 ? (
           <div className="flex flex-col gap-3 text-sm">
             <div className="grid gap-2 sm:grid-cols-2">
               {(["RETURN", "EXCHANGE"] as const).map((option) => (
@@ -325,7 +340,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
           </div>
         ) : null}
 
-        {step === 2 ? (
+        {!made && step === 2 ? (
           <div className="flex flex-col gap-3 text-sm">
             <ul>
               {chosen.map(({ line, qty }) => (
@@ -400,6 +415,16 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
             {problem}
           </p>
         ) : null}
+        {made ? (
+          <DialogFooter>
+            {onPrintReturn ? (
+              <Button variant="outline" onClick={() => onPrintReturn(made)}>
+                {TEXTS.printReceipt(made.type)}
+              </Button>
+            ) : null}
+            <Button onClick={() => change(false)}>{TEXTS.done}</Button>
+          </DialogFooter>
+        ) : (
         <DialogFooter>
           {step > 0 ? (
             <Button variant="outline" onClick={() => setStep(step - 1)}>
@@ -416,6 +441,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
             </Button>
           )}
         </DialogFooter>
+        )}
       </DialogContent>
     </Dialog>
   );

@@ -2,11 +2,14 @@
 // The returns and exchanges made against one bill.
 import { useQuery } from "@tanstack/react-query";
 
+import { Button } from "@/components/ui/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/components/ui/card";
 import { apiFetch } from "@/lib/api/api-client";
 import { queryKeys } from "@/lib/api/query-keys";
 import { RETURN_TEXTS as TEXTS, returnLineTexts, returnMoneyText, type ReturnListLine } from "@/lib/invoices/invoice-returns";
-import { formatPaise } from "@/lib/money/money";
+import { readReturnReceipt, returnTaxOf, type ReturnReceipt, type ReturnTax } from "@/lib/invoices/return-documents";
+import { formatPaise, formatRupees } from "@/lib/money/money";
+import type { JsonObject } from "@/lib/offline/local-db-types";
 import { getLocalDb } from "@/lib/offline/local-db";
 import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
 import { listLocalReturnsPage } from "@/lib/offline/offline-returns";
@@ -21,6 +24,17 @@ interface ReturnItem {
   lines: ReturnListLine[];
   refundAmountPaise: string | number;
   additionalPaidPaise: string | number;
+}
+
+/** "Taxable value ₹437.50 · CGST ₹39.38 · SGST ₹39.37", or with IGST between states. */
+function refundTaxText(tax: ReturnTax): string {
+  const heads: [string, number][] = [
+    ["CGST", tax.cgstRupees],
+    ["SGST", tax.sgstRupees],
+    ["IGST", tax.igstRupees],
+  ];
+  const parts = [formatRupees(tax.taxableRupees), ...heads.filter(([, rupees]) => rupees > 0).map(([head, rupees]) => `${head} ${formatRupees(rupees)}`)];
+  return TEXTS.refundTax(parts.join(" · "));
 }
 
 /** The return's day on the organisation's calendar, whatever zone the computer is set to. */
@@ -54,13 +68,29 @@ async function returnsOfBill(organizationId: string, saleId: string, askServer: 
   return [...local.filter((item) => !known.has(item.id)), ...serverItems];
 }
 
-/** Each return is shown whole here, on its bill: there is no page of its own to go to. */
 /**
+ * Each return is shown whole here, on its bill: there is no page of its own
+ * to go to. Its paper (credit note or exchange invoice) prints from here.
+ *
  * `askServer` false: only returns made on this device can exist against the
  * bill (it is only here, or its push from this page has just taken it to the
  * server), and the local store holds those.
  */
-export function InvoiceReturnsPanel({ organizationId, saleId, askServer }: { organizationId: string; saleId: string; askServer: boolean }) {
+export function InvoiceReturnsPanel({
+  organizationId,
+  saleId,
+  askServer,
+  sale = null,
+  onPrint,
+}: {
+  organizationId: string;
+  saleId: string;
+  askServer: boolean;
+  /** The bill the returns are against: a return's tax is its lines' share of this bill's tax. */
+  sale?: JsonObject | null;
+  /** Prints a return's paper (its credit note or exchange invoice). */
+  onPrint?: (receipt: ReturnReceipt) => void;
+}) {
   const returns = useQuery({
     queryKey: queryKeys.modules.shop.returns(organizationId, { sale: saleId, server: askServer }),
     queryFn: () => returnsOfBill(organizationId, saleId, askServer),
@@ -78,6 +108,8 @@ export function InvoiceReturnsPanel({ organizationId, saleId, askServer }: { org
         <ul className="flex flex-col gap-2 text-sm">
           {items.map((item) => {
             const texts = returnLineTexts(item.lines ?? []);
+            const receipt = readReturnReceipt(item);
+            const tax = receipt && sale ? returnTaxOf(sale, receipt) : null;
             return (
               <li key={item.id} className="rounded-md border p-2">
                 <div className="flex flex-wrap gap-2">
@@ -90,6 +122,16 @@ export function InvoiceReturnsPanel({ organizationId, saleId, askServer }: { org
                 <p>{texts.returned}</p>
                 {texts.replacement ? <p>{texts.replacement}</p> : null}
                 <p>{returnMoneyText(Number(item.refundAmountPaise) || 0, Number(item.additionalPaidPaise) || 0, (paise) => formatPaise(paise))}</p>
+                {tax && tax.gstRupees > 0 ? (
+                  <p data-testid="return-tax">
+                    {TEXTS.creditNote(item.returnNumber)} · {refundTaxText(tax)}
+                  </p>
+                ) : null}
+                {receipt && onPrint ? (
+                  <Button size="sm" variant="outline" className="mt-1" onClick={() => onPrint(receipt)}>
+                    {TEXTS.printReceipt(receipt.type)}
+                  </Button>
+                ) : null}
               </li>
             );
           })}

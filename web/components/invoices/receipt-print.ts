@@ -37,6 +37,9 @@ import { zonedDayText } from "@/lib/vocabulary/zoned-dates";
 
 export const RECEIPT_PRINT_TEXTS = {
   previewNotFound: "Invoice preview not found — refresh and try again",
+  billWord: "Bill",
+  creditNoteWord: "Credit Note",
+  exchangeWord: "Exchange Invoice",
   browserPreviewNotFound: "Invoice preview not found — refresh the page and try again",
 } as const;
 
@@ -181,12 +184,20 @@ export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fal
   if (!invoice) return { title: fallbackTitle, lines: [] };
   const number = (invoice.billNumber ?? "").trim();
   const plain = (rupees: number) => formatInvoiceMoney(rupees).replace(/₹/g, "Rs. ").replace(/[^\x20-\x7e]/g, " ");
-  // An exchange that gave money back states what went back; any other bill what was paid.
-  const refund = invoice.documentKind === "EXCHANGE_INVOICE" ? (invoice.returnMeta?.refundRupees ?? 0) : 0;
+  // An exchange or credit note that gave money back states what went back; any other bill what was paid.
+  const returnPaper = invoice.documentKind === "CREDIT_NOTE" || invoice.documentKind === "EXCHANGE_INVOICE";
+  const refund = returnPaper ? (invoice.returnMeta?.refundRupees ?? 0) : 0;
   const amountLine = refund > 0.004 ? `Refund ${plain(refund)}` : `Total ${plain(paiseToRupees(invoice.totalPaise))}`;
+  // A return's own paper is found as what it is: its credit note or exchange invoice.
+  const word =
+    invoice.documentKind === "CREDIT_NOTE"
+      ? RECEIPT_PRINT_TEXTS.creditNoteWord
+      : invoice.returnReceiptId
+        ? RECEIPT_PRINT_TEXTS.exchangeWord
+        : RECEIPT_PRINT_TEXTS.billWord;
   return {
     title: number || fallbackTitle,
-    lines: [number ? `Bill ${number}` : "", `Date ${billDateText(invoice)}`, amountLine].filter(Boolean),
+    lines: [number ? `${word} ${number}` : "", `Date ${billDateText(invoice)}`, amountLine].filter(Boolean),
   };
 }
 

@@ -6,6 +6,7 @@ import type { DiscountBasis } from "@/lib/money/bill-totals";
 import { splitBillGst, splitGst, type SupplyType, type TaxLine } from "@/lib/money/gst";
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { applyWholeRupeeRule, roundToPaise } from "@/lib/money/money";
+import { normalizeStateCode } from "@/lib/vocabulary/gst-states";
 import type { AppliedOffer, ManualDiscountMode, SalePricing, SplitPayment } from "@/lib/money/sale-pricing";
 import { MEMBERSHIP_LINE_ID, isExchangeInLine } from "@/lib/billing/line-amounts";
 import type { CartLine } from "@/lib/billing/cart";
@@ -66,6 +67,8 @@ export interface BillPricing {
   discountBasis: DiscountBasis;
   taxIncluded: boolean;
   supplyType: SupplyType;
+  /** The two-digit state code of the place of supply, when known; tax bills record it. */
+  placeOfSupply: string | null;
 }
 
 export interface BillPricingInput {
@@ -81,6 +84,8 @@ export interface BillPricingInput {
   taxIncluded: boolean;
   invoiceKind: InvoiceKind;
   supplyType?: SupplyType;
+  /** The state the supply is made in (`supplyOfBill`): the buyer's GSTIN state, the one chosen on the bill, else the shop's. */
+  placeOfSupply?: string | null;
   useDecimalPlaces?: boolean | null;
   discountBasis?: DiscountBasis;
 }
@@ -302,6 +307,7 @@ export function computeBillPricing(input: BillPricingInput): BillPricing {
     discountBasis: input.discountBasis ?? "subtotal",
     taxIncluded: input.taxIncluded,
     supplyType,
+    placeOfSupply: normalizeStateCode(input.placeOfSupply),
   };
 }
 
@@ -612,5 +618,7 @@ export function buildPricingSnapshot(pricing: BillPricing, extras: PricingSnapsh
   }
   // An inter-state bill says so: its GST is IGST on every paper and in the books.
   if (extras.invoiceKind === "TAX" && pricing.supplyType === "INTER") snapshot.supplyType = "INTER";
+  // Every tax bill names the state it is supplied in: its papers print it and its return is filed by it.
+  if (extras.invoiceKind === "TAX" && pricing.placeOfSupply) snapshot.placeOfSupply = pricing.placeOfSupply;
   return snapshot;
 }

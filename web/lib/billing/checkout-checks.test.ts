@@ -50,6 +50,9 @@ describe("checkout checks, in order", () => {
     ],
     ["credit with the ledger off", { method: "CREDIT" }, "Udhaar (credit ledger) is off. Turn it on in Manage Organization → Features."],
     ["offers still loading", { offer: { ...facts().offer, loading: true } }, "Checking offers…"],
+    ["the typed mobile still looked up", { customerLookup: "resolving" }, "Looking up the customer for this mobile…"],
+    ["the typed mobile's lookup failed (the bill goes as typed)", { customerLookup: "failed" }, null],
+    ["the typed mobile's customer settled", { customerLookup: "idle" }, null],
     ["a zero total of priced goods", { amountDueRupees: 0, ownTotalRupees: 0 }, "Invoice total must be greater than zero"],
     [
       "an offer taking everything",

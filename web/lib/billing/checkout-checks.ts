@@ -15,6 +15,8 @@ export const CHECKOUT_TEXTS = {
   membershipCard: "Enter the membership card number",
   udhaarOff: "Udhaar (credit ledger) is off. Turn it on in Manage Organization → Features.",
   checkingOffers: "Checking offers…",
+  lookingUpCustomer: "Looking up the customer for this mobile…",
+  customerLookupSlow: "The customer for this mobile has not been found yet — press Save again, or clear the mobile to bill a walk-in.",
   offerTakesAll: "This offer makes the total ₹0. Change or remove it to complete the sale",
   totalZero: "Invoice total must be greater than zero",
   cashAtLeast: (due: string) => `Enter cash received — at least ₹${due}`,
@@ -137,12 +139,21 @@ export interface CheckoutFacts {
   customer: Omit<BillCustomerCheck, "resolvedName"> & { linkedName: string | null; address: string };
   settings: { requireCustomerPhone: boolean; collectCustomerAddress: boolean; requireCustomerAddress: boolean };
   courier: CourierFields | null;
+  /**
+   * The lookup of the mobile on the bill: "resolving" while it runs (or waits
+   * for the typing to pause), "failed" when it could not answer (the bill then
+   * goes as typed).
+   */
+  customerLookup?: "idle" | "resolving" | "failed";
 }
 
 export type CheckoutVerdict =
   | { kind: "ignore" }
-  /** `waitsForOffers`: the press runs again by itself once the offers answer. */
-  | { kind: "refuse"; message: string; openOfferChooser?: boolean; waitsForOffers?: boolean }
+  /**
+   * `waitsForOffers`: the press runs again by itself once the offers answer;
+   * `waitsForCustomer`: once the mobile's customer is looked up and linked.
+   */
+  | { kind: "refuse"; message: string; openOfferChooser?: boolean; waitsForOffers?: boolean; waitsForCustomer?: boolean }
   /** The full view asks the cashier to choose an offer first; checkout runs again once it is settled. */
   | { kind: "choose-offer"; suggestedOfferId: string | null }
   | { kind: "proceed" };
@@ -200,6 +211,13 @@ export function checkoutVerdict(facts: CheckoutFacts): CheckoutVerdict {
   if (facts.offer.loading) return { kind: "refuse", message: T.checkingOffers, waitsForOffers: true };
   if (!facts.offer.settled && facts.offer.applicable.length > 0 && facts.view === "full") {
     return { kind: "choose-offer", suggestedOfferId: suggestedOffer(facts.offer, facts.grossRupees) };
+  }
+  // The customer the page is still resolving from the typed mobile is the
+  // bill's customer: its name, GSTIN and state (so its tax) go on the paper
+  // and the record. The press waits for the lookup. A lookup that failed (the
+  // server out of reach) holds nothing up: the bill goes as typed.
+  if (facts.customerLookup === "resolving") {
+    return { kind: "refuse", message: T.lookingUpCustomer, waitsForCustomer: true };
   }
   // 8. Something to charge. Nothing due is fine when the bill's own total is
   // covered by points or exchanged goods, or the bill is free items only.

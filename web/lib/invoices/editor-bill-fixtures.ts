@@ -5,6 +5,8 @@ import { computeBillPricing, toPricingLines } from "@/lib/billing/bill-pricing";
 import { addCartLine, productCartLines, splitCartLines, type CartLine } from "@/lib/billing/cart";
 import { MEMBERSHIP_LINE_ID } from "@/lib/billing/line-amounts";
 import { buildSalePayload, type SaleCreatePayload } from "@/lib/billing/sale-payload";
+import { supplyOfBill } from "@/lib/money/gst";
+import { EMPTY_GST_A4_META, gstA4MetaForSave } from "@/lib/money/gst-a4-meta";
 import { roundToPaise } from "@/lib/money/money";
 import type { SalePricing } from "@/lib/money/sale-pricing";
 
@@ -30,8 +32,22 @@ export interface EditorBill {
   percent?: number;
   rupees?: number;
   offer?: number;
+  /** A buyer registered in another state (Karnataka): the bill is inter-state by the GSTIN. */
   interState?: boolean;
+  /** A buyer registered in the shop's own state (Maharashtra). */
+  localGstin?: boolean;
+  /** The place of supply chosen on the bill, for a buyer without a GSTIN. */
+  chosenState?: string;
   loyalty?: number;
+}
+
+/** The shop of the fixtures: registered in Maharashtra (27). */
+export const EDITOR_SHOP_GSTIN = "27ABCDE1234F1Z5";
+const OTHER_STATE_GSTIN = "29AAACR5055K1Z3";
+const SAME_STATE_GSTIN = "27AAACR5055K1Z7";
+
+function buyerGstinOf(bill: EditorBill): string | null {
+  return bill.interState ? OTHER_STATE_GSTIN : bill.localGstin ? SAME_STATE_GSTIN : null;
 }
 
 /** Realistic bills: prices with and without tax, bill discounts, several rates, odd paise, goods back, a fee bought, a buyer in another state. */
@@ -45,6 +61,9 @@ export const EDITOR_BILLS: [string, EditorBill][] = [
   ["a membership bought on the bill, points redeemed", { loyalty: 40, percent: 5, taxIncluded: true, lines: [{ name: "Shirt", qty: 2, price: 221.63, rate: 18 }, { name: "Gold membership", qty: 1, price: 499, rate: 18, fee: true }, { name: "Socks", qty: 3, price: 99.99, rate: 12, noDiscount: true }] }],
   ["a line that takes no bill discount, with goods back", { percent: 10, lines: [{ name: "Battery", qty: 1, price: 3999, rate: 28, noDiscount: true }, { name: "Horn", qty: 2, price: 147.72, rate: 18 }, { name: "Old horn", qty: 1, price: 150, rate: 0, exchangeIn: true }] }],
   ["an inter-state buyer", { interState: true, percent: 3, lines: [{ name: "Tyre", qty: 1, price: 2499, rate: 28 }, { name: "Tube", qty: 3, price: 147.75, rate: 18 }] }],
+  ["a registered buyer in the shop's state", { localGstin: true, lines: [{ name: "Pad", qty: 2, price: 1250, rate: 18 }] }],
+  ["an inter-state buyer without a GSTIN, the state chosen on the bill", { chosenState: "29", lines: [{ name: "Oil", qty: 1, price: 450, rate: 18 }, { name: "Pad", qty: 1, price: 1250, rate: 28 }] }],
+  ["a state chosen on the bill that is the shop's own", { chosenState: "27", taxIncluded: true, lines: [{ name: "Oil", qty: 2, price: 531, rate: 18 }] }],
 ];
 
 /** The cart as the editor builds it, line by line (a fee added before a product moves after the products). */
@@ -83,6 +102,9 @@ export function editorSale(bill: EditorBill, clientId = "c-1"): EditorSale {
     const billed = byName.get(line.name);
     return { catalogDiscountRupees: 0, gstRatePercent: billed?.rate ?? 0, hsnSac: billed?.hsn ?? "8708", rule: null };
   });
+  const buyerGstin = buyerGstinOf(bill);
+  const gstA4Meta = gstA4MetaForSave({ ...EMPTY_GST_A4_META, placeOfSupplyStateCode: bill.chosenState ?? "" }, buyerGstin) ?? null;
+  const supply = supplyOfBill({ sellerGstin: EDITOR_SHOP_GSTIN, buyerGstin, chosenStateCode: gstA4Meta?.placeOfSupplyStateCode });
   const pricing = computeBillPricing({
     lines: toPricingLines(saleLines, catalogLines, 18, "TAX"),
     offerDiscountRupees: bill.offer ?? 0,
@@ -91,7 +113,8 @@ export function editorSale(bill: EditorBill, clientId = "c-1"): EditorSale {
     manualDiscountRupees: bill.rupees ?? 0,
     taxIncluded: bill.taxIncluded === true,
     invoiceKind: "TAX",
-    supplyType: bill.interState ? "INTER" : "INTRA",
+    supplyType: supply.supplyType,
+    placeOfSupply: supply.placeOfSupply,
     useDecimalPlaces: false,
   });
   const state: BillDocState = {
@@ -99,8 +122,9 @@ export function editorSale(bill: EditorBill, clientId = "c-1"): EditorSale {
     invoiceKind: "TAX",
     lines: cart,
     customerName: "Asha Rao",
-    customerGstin: bill.interState ? "29AAACR5055K1Z3" : null,
+    customerGstin: buyerGstin,
     paymentMethod: "CASH",
+    ...(gstA4Meta ? { gstA4Meta } : {}),
     manualDiscountPercent: bill.percent,
     loyaltyRedeemValueRupees: bill.loyalty,
     loyaltyRedeemedPoints: bill.loyalty ? bill.loyalty * 10 : undefined,
@@ -113,7 +137,7 @@ export function editorSale(bill: EditorBill, clientId = "c-1"): EditorSale {
   const totalRupees = roundToPaise(Math.max(0, pricing.totalRupees - (bill.loyalty ?? 0) - exchangeIn));
   const payload: SaleCreatePayload = buildSalePayload({
     clientId,
-    customer: { selectedCustomerId: null, linkedName: null, name: "Asha Rao", phone: "", gstin: bill.interState ? "29AAACR5055K1Z3" : "", address: "" },
+    customer: { selectedCustomerId: null, linkedName: null, name: "Asha Rao", phone: "", gstin: buyerGstin ?? "", address: "" },
     staff: null,
     invoiceKind: "TAX",
     discountMode: bill.percent ? "percent" : "rupees",
@@ -134,7 +158,7 @@ export function editorSale(bill: EditorBill, clientId = "c-1"): EditorSale {
     billTotalRupees: totalRupees,
     gstRupees: pricing.gstRupees,
     pricingJson: live.pricing!,
-    gstA4Meta: null,
+    gstA4Meta,
     lines: cart,
     courier: null,
     custom: null,

@@ -187,14 +187,15 @@ describe("CGST and SGST of one rate", () => {
 });
 
 describe("renderGstA4InvoiceHtml", () => {
-  it("prints an inter-state bill with one IGST row and dashes in the summary's CGST and SGST cells", () => {
+  it("prints an inter-state bill with one IGST row, dashes in the summary's CGST and SGST cells and its IGST column", () => {
     const { doc } = render(
       pricedTaxBill({ lines: [{ name: "Shirt", qty: 1, price: 500, rate: 18 }], interState: true }),
     );
     const cells = Array.from(doc.querySelectorAll(".tax-row td")).map((cell) => cell.textContent?.trim());
     expect(cells).toEqual(["Add : IGST", "@", "18.00 %", "90.00"]);
     const summary = Array.from(doc.querySelectorAll(".inv-hsn tbody td")).map((cell) => cell.textContent);
-    expect(summary).toEqual(["6109", "18%", "500.00", "—", "—", "90.00"]);
+    expect(summary).toEqual(["6109", "18%", "500.00", "—", "—", "90.00", "90.00"]);
+    expect(Array.from(doc.querySelectorAll(".inv-hsn th")).map((cell) => cell.textContent)).toContain("IGST Amt.");
   });
 
   it("prints six columns for the five core wholesale columns, the grand label spanning four", () => {

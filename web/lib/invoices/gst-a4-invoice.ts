@@ -16,7 +16,6 @@ import {
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { recordedHalves, splitGst, summarizeTaxByRate, type TaxLine } from "@/lib/money/gst";
 import { zonedDayText } from "@/lib/vocabulary/zoned-dates";
-import { GST_STATE_NAMES, gstinStateCode, normalizeStateCode } from "@/lib/vocabulary/gst-states";
 import type { SaleLine } from "@/lib/offline/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
@@ -28,6 +27,7 @@ import type { InvoiceTemplate, PaperSize, WholesaleInvoiceColumn } from "@/lib/s
 import { invoiceTermsText } from "./bill-texts";
 import { irnDisplay, isTestEinvoice, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
+import { placeOfSupplyCode, placeOfSupplyText } from "./place-of-supply";
 import { DEFAULT_UPI_QR_LABEL, rateText } from "./receipt-document";
 
 const A4_TEXTS = {
@@ -84,6 +84,7 @@ const A4_TEXTS = {
   hsnTaxable: "Taxable Amt.",
   hsnCgst: "CGST Amt.",
   hsnSgst: "SGST Amt.",
+  hsnIgst: "IGST Amt.",
   hsnTotalTax: "Total Tax",
   bankDetails: "Bank Details :",
   accountNo: "A/C NO. :",
@@ -95,8 +96,6 @@ const A4_TEXTS = {
   receiverSignature: "Receiver's Signature :",
   forShop: (name: string) => `for ${name}`,
   signatory: "Authorised Signatory",
-  stateWithName: (code: string, name: string) => `State (${code}) — ${name}`,
-  stateOnly: (code: string) => `State (${code})`,
 } as const;
 
 const NOISE = 0.0005;
@@ -107,26 +106,7 @@ export function gstA4MetaOf(invoice: InvoiceDoc): GstA4Meta {
   return invoice.gstA4Meta ?? invoice.pricing?.gstA4Meta ?? {};
 }
 
-/** The state of supply: the customer's GSTIN, else the bill's particulars, else the shop's setting. */
-export function placeOfSupplyCode(invoice: InvoiceDoc, template: InvoiceTemplate): string | null {
-  const candidates = [
-    gstinStateCode(invoice.customerGstin),
-    invoice.gstA4Meta?.placeOfSupplyStateCode ?? invoice.pricing?.gstA4Meta?.placeOfSupplyStateCode,
-    invoice.pricing?.placeOfSupply,
-    template.placeOfSupplyStateCode,
-  ];
-  for (const candidate of candidates) {
-    const code = normalizeStateCode(candidate);
-    if (code) return code;
-  }
-  return null;
-}
-
-export function placeOfSupplyText(code: string | null): string {
-  if (!code) return A4_TEXTS.noValue;
-  const name = GST_STATE_NAMES[code];
-  return name ? A4_TEXTS.stateWithName(code, name) : A4_TEXTS.stateOnly(code);
-}
+export { placeOfSupplyCode, placeOfSupplyText } from "./place-of-supply";
 
 function textOf(value: unknown): string {
   return typeof value === "string" ? value.trim() : typeof value === "number" ? String(value) : "";
@@ -184,6 +164,7 @@ interface HsnGroup {
   taxable: number;
   cgst: number;
   sgst: number;
+  igst: number;
   totalTax: number;
 }
 
@@ -204,21 +185,23 @@ function shareByWeights(weights: readonly number[], total: number): number[] {
   });
 }
 
-function groupHsn(taxLines: readonly TaxLine[]): HsnGroup[] {
+function groupHsn(taxLines: readonly TaxLine[], interState: boolean): HsnGroup[] {
   const groups = new Map<string, HsnGroup>();
   for (const line of taxLines) {
     const hsn = line.hsnSac.trim() || A4_TEXTS.noValue;
     const key = `${hsn}\u0000${line.taxRatePercent}`;
-    const group = groups.get(key) ?? { hsn, ratePercent: line.taxRatePercent, taxable: 0, cgst: 0, sgst: 0, totalTax: 0 };
+    const group = groups.get(key) ?? { hsn, ratePercent: line.taxRatePercent, taxable: 0, cgst: 0, sgst: 0, igst: 0, totalTax: 0 };
     group.taxable = roundToPaise(group.taxable + line.taxableRupees);
     group.totalTax = roundToPaise(group.totalTax + line.gstRupees);
     groups.set(key, group);
   }
-  // A group's halves are split from its whole tax, as the rate rows are.
+  // A group's halves are split from its whole tax, as the rate rows are;
+  // between states the whole of it is IGST.
   for (const group of groups.values()) {
-    const split = splitGst(group.totalTax, "INTRA");
+    const split = splitGst(group.totalTax, interState ? "INTER" : "INTRA");
     group.cgst = split.cgstRupees;
     group.sgst = split.sgstRupees;
+    group.igst = split.igstRupees;
   }
   return [...groups.values()].filter((group) => Math.abs(group.totalTax) > NOISE || Math.abs(group.taxable) > NOISE);
 }
@@ -425,7 +408,7 @@ function buildForm(invoice: InvoiceDoc, template: InvoiceTemplate): Form {
     roundOff,
     grandTotal: charged,
     qtySummary: quantitySummary([...soldRows, ...returnedRows]),
-    hsnGroups: groupHsn(taxLines),
+    hsnGroups: groupHsn(taxLines, interState),
   };
 }
 
@@ -619,13 +602,17 @@ function hsnTable(form: Form): string {
         `<td>${escapeHtml(money(group.taxable))}</td>` +
         `<td>${form.interState ? dash : escapeHtml(money(group.cgst))}</td>` +
         `<td>${form.interState ? dash : escapeHtml(money(group.sgst))}</td>` +
+        (form.interState ? `<td>${escapeHtml(money(group.igst))}</td>` : "") +
         `<td>${escapeHtml(money(group.totalTax))}</td></tr>`,
     )
     .join("");
   return (
     `<table class="inv-hsn-row"><tr><td class="inv-hsn-cell"><table class="inv-hsn">` +
     `<thead><tr><th>${A4_TEXTS.hsn}</th><th>${A4_TEXTS.hsnTaxRate}</th><th>${A4_TEXTS.hsnTaxable}</th>` +
-    `<th>${A4_TEXTS.hsnCgst}</th><th>${A4_TEXTS.hsnSgst}</th><th>${A4_TEXTS.hsnTotalTax}</th></tr></thead>` +
+    `<th>${A4_TEXTS.hsnCgst}</th><th>${A4_TEXTS.hsnSgst}</th>` +
+    // An inter-state bill's tax is IGST: the summary says so in a column of its own.
+    (form.interState ? `<th>${A4_TEXTS.hsnIgst}</th>` : "") +
+    `<th>${A4_TEXTS.hsnTotalTax}</th></tr></thead>` +
     `<tbody>${rows}</tbody></table></td><td class="inv-hsn-spare"></td></tr></table>`
   );
 }

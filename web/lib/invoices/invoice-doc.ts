@@ -74,6 +74,8 @@ export interface InvoiceDoc {
   upiQrLabel?: string | null;
   einvoice?: EInvoiceRef | null;
   gstA4Meta?: GstA4Meta;
+  /** The return receipt this document prints: a credit note or exchange receipt made against a saved bill. */
+  returnReceiptId?: string | null;
 }
 
 /** Cash counted at a cash checkout, each amount rounded to the paisa and never negative. */

@@ -32,6 +32,8 @@ function save(bill: EditorBill) {
 }
 
 interface PaperFigures {
+  /** Where the paper says the bill is supplied. */
+  place: string | null;
   /** The item rows' amounts, where the paper lists them at their taxable value. */
   rows?: [string, number][];
   taxable: number;
@@ -39,7 +41,16 @@ interface PaperFigures {
   sgst: number[];
   igst: number[];
   total: number;
+  /** The A4 tax summary's IGST column, when it has one. */
+  summaryIgst?: number[] | null;
 }
+
+/** The shop is in Maharashtra (27); a buyer's GSTIN, else the state chosen on the bill, moves the supply. */
+function expectedPlace(bill: EditorBill): string {
+  return bill.interState ? "29" : (bill.chosenState ?? "27");
+}
+
+const STATE_WORDS: Readonly<Record<string, string>> = { "27": "State (27) — Maharashtra", "29": "State (29) — Karnataka" };
 
 function rupees(text: string | null | undefined): number {
   const cleaned = (text ?? "").replace(/[₹,\s]/g, "").replace(/^−/, "-");
@@ -51,6 +62,7 @@ function receiptFigures(invoice: InvoiceDoc, duplicateCopy = false): PaperFigure
   const rows = receipt.returnBlock ?? receipt.totals;
   const of = (prefix: string) => rows.filter((row) => row.label.startsWith(prefix)).map((row) => rupees(row.value));
   return {
+    place: receipt.metaRows.find((row) => row.label === "Place of supply")?.value ?? null,
     taxable: rupees(rows.find((row) => row.label === "Taxable value")?.value),
     cgst: of("CGST"),
     sgst: of("SGST"),
@@ -65,7 +77,12 @@ function a4Figures(invoice: InvoiceDoc, duplicateCopy = false): PaperFigures {
   const amount = (row: Element) => rupees(row.querySelector(".c-amt")?.textContent);
   const taxRows = Array.from(doc.querySelectorAll(".tax-row"));
   const of = (word: string) => taxRows.filter((row) => row.textContent?.includes(word)).map(amount);
+  const summary = doc.querySelector("table.inv-hsn");
+  const heads = Array.from(summary?.querySelectorAll("th") ?? []).map((cell) => cell.textContent ?? "");
+  const igstColumn = heads.indexOf("IGST Amt.");
   return {
+    place: Array.from(doc.querySelectorAll(".inv-particular")).find((node) => node.querySelector(".inv-particular-label")?.textContent === "Place of Supply")?.querySelector(".inv-particular-value")?.textContent ?? null,
+    summaryIgst: igstColumn < 0 ? null : Array.from(summary?.querySelectorAll(":scope > tbody > tr") ?? []).map((row) => rupees(row.children[igstColumn]?.textContent)),
     rows: Array.from(doc.querySelectorAll(".inv-items:not(.inv-exchange-items) .item-line-row")).map((row) => [row.querySelector(".c-desc")?.textContent ?? "", amount(row)]),
     taxable: rupees(doc.querySelector(".subtotal-row .c-amt")?.textContent),
     cgst: of("CGST"),
@@ -91,7 +108,20 @@ describe("every paper of a bill states its record's tax", () => {
     const feeName = bill.lines.find((line) => line.fee)?.name;
     const named = (rows: [string, number][] | undefined) => rows?.map(([description, amount]) => [description === feeName ? "Membership fee" : description, amount]);
     const liveRows = named(a4Figures(live).rows);
+    const place = expectedPlace(bill);
+    // The record names the state it was supplied in, and an inter-state bill's tax is all IGST.
+    expect({ placeOfSupply: record.placeOfSupply, interState: record.igstRupees > 0, halves: record.cgstRupees + record.sgstRupees > 0 }).toEqual({
+      placeOfSupply: place,
+      interState: place !== "27",
+      halves: place === "27",
+    });
     for (const [paper, figures] of papers) {
+      // Every paper says where the bill is supplied, in the same words.
+      expect({ paper, place: figures.place }).toEqual({ paper, place: STATE_WORDS[place] });
+      // The A4's tax summary has an IGST column exactly when the bill has IGST, adding up to it.
+      if (figures.summaryIgst !== undefined) {
+        expect({ paper, igst: figures.summaryIgst === null ? null : sum(figures.summaryIgst) }).toEqual({ paper, igst: record.igstRupees > 0 ? record.igstRupees : null });
+      }
       // Each line reads its own tax line: the saved bill's rows are the live bill's.
       if (figures.rows) expect(named(figures.rows), paper).toEqual(liveRows);
       const seen = { paper, taxable: figures.taxable, cgst: sum(figures.cgst), sgst: sum(figures.sgst), igst: sum(figures.igst), total: figures.total };

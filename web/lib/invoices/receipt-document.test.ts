@@ -15,7 +15,7 @@ const labels = (doc: ReceiptDocument) => doc.totals.map((row) => row.label);
 const meta = (doc: ReceiptDocument, label: string) => doc.metaRows.find((row) => row.label === label)?.value;
 
 describe("buildReceiptDocument", () => {
-  it("a credit note has no payment QR, no line hints, the return block and the Return number", () => {
+  it("a credit note has no payment QR, no line hints, the return block with the tax it gives back and the Return number", () => {
     const invoice = pricedTaxBill({
       lines: [shirt],
       percentDiscount: 10,
@@ -37,6 +37,9 @@ describe("buildReceiptDocument", () => {
     expect(doc.returnBlock?.map((row) => `${row.label}=${row.value}`)).toEqual([
       "Total qty=2",
       "Return value=₹1,062.00",
+      "Taxable value=₹900.00",
+      "CGST (9.00%)=₹81.00",
+      "SGST (9.00%)=₹81.00",
       "Refund / credit=₹1,062.00",
       "Net amount=₹1,062.00",
       "Settlement=CASH",

@@ -29,6 +29,7 @@ import {
 } from "./bill-texts";
 import { irnDisplay, paymentMethodText, type CashTender, type DocumentKind, type InvoiceDoc } from "./invoice-doc";
 import { variantSubtitle } from "./item-texts";
+import { placeOfSupplyCode, placeOfSupplyText } from "./place-of-supply";
 
 /** The meta row whose value a member's badge replaces in the receipt view. */
 export const RECEIPT_CUSTOMER_LABEL = "Customer";
@@ -267,8 +268,10 @@ function metaRowsOf(
   const gstin = invoice.customerGstin?.trim();
   if (template.showCustomerGstin && gstin) rows.push({ label: RECEIPT_TEXTS.customerGstin, value: gstin });
   if (normalizeInvoiceKind(invoice.invoiceKind) === "TAX" || (invoice.documentKind ?? "TAX_INVOICE") === "TAX_INVOICE") {
-    const place = pricing?.placeOfSupply?.trim();
-    if (place) rows.push({ label: RECEIPT_TEXTS.placeOfSupply, value: place });
+    // A tax bill names the state it is supplied in, in the A4's words: an
+    // IGST bill says why it is one, a credit note where its tax came from.
+    const place = normalizeInvoiceKind(invoice.invoiceKind) === "TAX" ? placeOfSupplyCode(invoice, template) : null;
+    if (place) rows.push({ label: RECEIPT_TEXTS.placeOfSupply, value: placeOfSupplyText(place) });
     if (gstin) {
       const sellerState = template.gstin?.trim().slice(0, 2);
       if (sellerState) rows.push({ label: RECEIPT_TEXTS.sellerStateCode, value: sellerState });
@@ -545,7 +548,8 @@ function returnBlockOf(
     rows.push({ label: RECEIPT_TEXTS.itemsTotal, value: fmt(meta.exchangeValueRupees) });
   }
   // The goods that went out on an exchange bill are taxed: its paper states that tax as its record holds it.
-  if (isExchange && normalizeInvoiceKind(invoice.invoiceKind) === "TAX" && amounts.gst > 0) rows.push(...taxRows(amounts, pricing, fmt));
+  // A credit note states the tax it gives back, as its books post it.
+  if (normalizeInvoiceKind(invoice.invoiceKind) === "TAX" && amounts.gst > 0) rows.push(...taxRows(amounts, pricing, fmt));
   if ((meta.refundRupees ?? 0) > 0) {
     rows.push({ label: RECEIPT_TEXTS.refund, value: fmt(meta.refundRupees ?? 0), tone: "discount" });
   }
