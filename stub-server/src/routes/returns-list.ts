@@ -8,7 +8,7 @@ import { ApiFailure, ok, parseBody } from "../http.js";
 import { scopeOf, type Route, type RouteContext } from "../router.js";
 import { mayProcessReturns, receiptView, recordReturn, returnCreateSchema, RETURNS_TEXTS } from "./returns.js";
 import { billingBranch, branchSaleById } from "./sales-store.js";
-import { markItemChanged } from "./sync.js";
+import { markItemChanged, markSaleChanged } from "./sync.js";
 
 const TEXTS = {
   returnNotFound: "Return not found",
@@ -44,7 +44,9 @@ export const returnsListRoutes: Route[] = [
       const body = parseBody(returnCreateSchema, context.request.body);
       const sale = branchSaleById(context, branch, body.shopSaleId);
       if (!sale) throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.saleNotFound);
-      const receipt = recordReturn(context, branch, sale, body, randomUUID());
+      const receipt = recordReturn(context, branch, sale, body, randomUUID(), (stored) =>
+        markSaleChanged(context.state, stored.organizationId, stored.id),
+      );
       // The stock moved: a device's next pull brings the new counts, as after a pushed return.
       const moved = new Set(receipt.lines.map((line) => line.inventoryItemId).filter((id): id is string => id !== null));
       for (const id of moved) markItemChanged(context.state, sale.organizationId, id);

@@ -13,7 +13,6 @@ import { ApiFailure } from "../http.js";
 import type { OrganizationScope, RouteContext } from "../router.js";
 import { replacementSale } from "./exchange-sale.js";
 import { branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
-import { markSaleChanged } from "./sync.js";
 import { paiseOf } from "../paise.js";
 
 export const RETURNS_TEXTS = {
@@ -101,9 +100,17 @@ export type ReturnBody = z.infer<typeof returnCreateSchema>;
  * route's and a device's pushed return both come here, so the bill's returns,
  * its returnable lines and the stock read the same records. The caller marks
  * the receipt's items changed for the devices' sync, as its other stock
- * writes are marked.
+ * writes are marked, and is handed the bill an exchange sells its
+ * replacements on (`saleStored`) to mark it so too.
  */
-export function recordReturn(context: RouteContext, branch: StubBranch, sale: StubSale, body: ReturnBody, id: string): StubReturnReceipt {
+export function recordReturn(
+  context: RouteContext,
+  branch: StubBranch,
+  sale: StubSale,
+  body: ReturnBody,
+  id: string,
+  saleStored: (stored: StubSale) => void,
+): StubReturnReceipt {
   if (sale.status !== "COMPLETED") throw new ApiFailure(409, "CONFLICT", RETURNS_TEXTS.cannotBeReturned);
   if (body.lines.length === 0) throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.selectItem);
 
@@ -206,7 +213,7 @@ export function recordReturn(context: RouteContext, branch: StubBranch, sale: St
   if (replacement) {
     state.data.sales.push(replacement);
     // Changed now, as any bill stored is: the devices' next delta hands it once.
-    markSaleChanged(state, replacement.organizationId, replacement.id);
+    saleStored(replacement);
   }
 
   const receipt: StubReturnReceipt = {

@@ -615,7 +615,9 @@ function applyReturn(scope: PushScope, recordId: string, payload: Record<string,
   if (!sale || !branch) throw new ItemRefused("NOT_FOUND", RETURNS_TEXTS.saleNotFound);
   let receipt;
   try {
-    receipt = recordReturn(scope.context, branch, sale, parsed.data, recordId);
+    receipt = recordReturn(scope.context, branch, sale, parsed.data, recordId, (stored) =>
+      markSaleChanged(scope.state, stored.organizationId, stored.id),
+    );
   } catch (error) {
     if (error instanceof ApiFailure) throw new ItemRefused(error.code, error.message);
     throw error;
