@@ -128,7 +128,7 @@ describe("the GST area", () => {
     await expect.poll(() => preview.locator(".tax-row").allTextContents(), { timeout: 15_000 }).toEqual([expect.stringMatching(/^Add : IGST@\s*18\.00 %81\.00$/)]);
     const form = (await preview.textContent()) ?? "";
     expect(form).toContain("Place of Supply : State (29) — Karnataka");
-    expect(await preview.locator(".inv-hsn tbody td").allTextContents()).toEqual(["00", "18%", "450.00", "—", "—", "81.00"]);
+    expect(await preview.locator(".inv-hsn tbody td").allTextContents()).toEqual(["00", "18%", "450.00", "—", "—", "81.00", "81.00"]);
     await expect.poll(() => page.getByTestId("billing-amount-due").textContent()).toBe("₹531.00");
 
     // One press of Save & print; a press while the offers are still being checked saves when they answer.

@@ -110,7 +110,7 @@ describe("the books' ledgers", () => {
     const names = zipEntryNames(zip);
     expect(names).toHaveLength(3);
     expect(names.some((name) => name.startsWith("trial-balance-"))).toBe(true);
-    expect(zip.toString("utf8")).toContain('"CASH","Cash in hand","ASSET","50000","0"');
+    expect(zip.toString("utf8")).toContain('"CASH","Cash in hand","ASSET","500.00","0.00"');
   }, 120_000);
 
   it("posts an imported opening trial balance as parsed", async () => {
