@@ -247,19 +247,9 @@ test("a return on a bill's page is confirmed with its number and prints its cred
 
 test("half A4, chosen and saved on the invoice settings page, prints silently as A4 does", { skip }, async () => {
   await shell.navigate("shop/b/_/invoices/settings/index.html");
-  // A tax invoice's settings are saved with the shop's GSTIN: typed on the
-  // shop's tab and saved on the way to the printing tab.
-  await poll("the GSTIN", () =>
-    shell.run(
-      `const label = [...document.querySelectorAll("label")].find((node) => node.textContent.trim() === "Your GSTIN");
-       const field = label && document.getElementById(label.htmlFor);
-       if (!field) return false;
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, "27AAPFU0939F1ZV");
-       field.dispatchEvent(new Event("input", { bubbles: true }));
-       return field.value === "27AAPFU0939F1ZV";`,
-    ));
+  // The shop has its GSTIN (opened so above), so its tax invoice's settings
+  // are saved from the printing tab straight away.
   await clickText(shell, "Printing", { selector: "[role=tab]" });
-  await clickText(shell, "Save & continue");
   await poll("the paper choice", () =>
     shell.run(
       `const paper = [...document.querySelectorAll("select")].find((select) => [...select.options].some((option) => option.value === "A4_HALF"));

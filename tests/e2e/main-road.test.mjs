@@ -256,15 +256,18 @@ test("a saved bill is in the history and the dashboard on arrival; a second visi
     const { value: planted } = await change(shell, "dashboard/index.html", TODAY_SALES, "the dashboard after a malformed carry");
     assert.equal(planted.paise, after.paise);
 
-    // An answer of the right shape that the history cannot show: the error
-    // view, whose "Try again" drops the carry and shows the bills.
+    // An answer of the right JSON kind but not the history's shape (a page
+    // without its items): checked against the list's own shape, it is read
+    // afresh, and the history shows its bills with no error view.
     await plantOnLeave({ ...carried, queries: [{ ...history, data: { pages: [{}], pageParams: [null] } }] });
     await shell.navigate("shop/b/_/invoices/index.html");
-    await poll("the error view", () => shell.run("return [...document.querySelectorAll('main button')].some((button) => button.textContent === 'Try again') || undefined;"), 30000);
-    await shell.run("[...document.querySelectorAll('main button')].find((button) => button.textContent === 'Try again').click(); return true;");
-    const shown = await poll("the bill history after Try again", () => shell.run(HISTORY_ROWS), 30000);
-    assert.ok(shown.includes(sale.billNumber), `the history after Try again: ${shown.join(", ")}`);
-    assert.equal(await shell.run("return sessionStorage.getItem(args[0]);", CARRY), null, "Try again dropped the carry");
+    const shown = await poll("the bill history after a carry of the wrong shape", () => shell.run(HISTORY_ROWS), 30000);
+    assert.ok(shown.includes(sale.billNumber), `the history: ${shown.join(", ")}`);
+    assert.equal(
+      await shell.run("return [...document.querySelectorAll('main button')].some((button) => button.textContent === 'Try again');"),
+      false,
+      "no error view",
+    );
 
     // Drawn without compositing, a page taller than the window has a classic
     // scrollbar (it takes its width) rather than the overlay kind, whose fade
