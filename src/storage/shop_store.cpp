@@ -207,20 +207,27 @@ bool is_unreadable_database(sqlite3* db) {
   return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
-// Whether shop.sqlite, looked at again on a connection of its own, is still
-// no database that can be read (another writer may have set it aside and
-// made a new one meanwhile).
-// The look is read-only: a connection that may write drops the log of a file
-// that is not a database when it closes, and the log is kept with the file.
-bool still_unreadable(const fs::path& sqlite_path) {
+// A read-only connection to shop.sqlite; none when it cannot be opened. A
+// connection that may write drops the log of a file that is not a database
+// when it closes, and that log is kept with the file.
+Connection open_read_only(const fs::path& sqlite_path) {
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(sqlite_path.c_str(), &raw,
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);
-  if (rc != SQLITE_OK || !db) return false;
+  if (rc != SQLITE_OK || !db) return nullptr;
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  return db;
+}
+
+// Whether shop.sqlite, looked at read-only on a connection of its own, is
+// still no database that can be read (another writer may have set it aside
+// and made a new one meanwhile).
+bool still_unreadable(const fs::path& sqlite_path) {
+  auto db = open_read_only(sqlite_path);
+  if (!db) return false;
   if (execute_batch(db.get(), "PRAGMA schema_version; SELECT count(*) FROM sqlite_master")) {
     return false;
   }
@@ -280,18 +287,30 @@ Result<bool> rename_no_replace(int folder_fd, const std::string& from, const std
   return true;
 }
 
-// Moves the unreadable shop.sqlite (its side files first, so that a new
-// database never meets the old one's log) aside under a name of its own in
-// its folder. Writers take turns on the folder's lock, and the file is moved
-// only if it is still unreadable once the lock is held.
-Status set_aside_unreadable(const fs::path& sqlite_path) {
-  const fs::path folder = sqlite_path.parent_path();
-  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder_fd.valid()) return error(std::generic_category().message(errno));
-  while (::flock(folder_fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return error(std::generic_category().message(errno));
+// The organisation's folder, locked while it is held: writers that set a
+// database aside take turns.
+class FolderLock {
+ public:
+  static Result<FolderLock> take(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return error(std::generic_category().message(errno));
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return error(std::generic_category().message(errno));
+    }
+    return FolderLock(std::move(fd));
   }
-  if (!still_unreadable(sqlite_path)) return ok_status();
+  int fd() const { return fd_.get(); }
+
+ private:
+  explicit FolderLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;
+};
+
+// Moves shop.sqlite (its side files first, so that a new database never
+// meets the old one's log) aside under a name of its own in its folder,
+// which `lock` holds. Within the bound only; nothing is ever replaced.
+Status move_aside(const FolderLock& lock, const fs::path& sqlite_path) {
+  const fs::path folder = sqlite_path.parent_path();
   auto kept = count_set_aside(folder);
   if (!kept) return kept.error();
   if (*kept >= kMaxSetAside) return error(modified_or_corrupted_text(kSetAsideFull));
@@ -305,21 +324,32 @@ Status set_aside_unreadable(const fs::path& sqlite_path) {
       std::error_code ec;
       if (fs::exists(folder / (aside + std::string(suffix)), ec) || ec) taken = true;
     }
+    std::error_code ec;
+    if (fs::exists(folder / aside, ec) || ec) taken = true;
     if (taken) continue;
     for (auto suffix : kDatabaseSideFileSuffixes) {
       const std::string side = name + std::string(suffix);
-      std::error_code ec;
       if (!fs::exists(folder / side, ec)) continue;
-      auto moved = rename_no_replace(folder_fd.get(), side, aside + std::string(suffix));
+      auto moved = rename_no_replace(lock.fd(), side, aside + std::string(suffix));
       if (!moved) return moved.error();
+      if (!*moved) return error(modified_or_corrupted_text(kDatabaseUnreadable));
     }
-    auto moved = rename_no_replace(folder_fd.get(), name, aside);
+    auto moved = rename_no_replace(lock.fd(), name, aside);
     if (!moved) return moved.error();
-    if (!*moved) continue;
-    if (::fsync(folder_fd.get()) != 0) return error(std::generic_category().message(errno));
+    if (!*moved) return error(modified_or_corrupted_text(kDatabaseUnreadable));
+    if (::fsync(lock.fd()) != 0) return error(std::generic_category().message(errno));
     return ok_status();
   }
   return error(modified_or_corrupted_text(kDatabaseUnreadable));
+}
+
+// Moves the unreadable shop.sqlite aside, if it is still unreadable once the
+// folder's lock is held (another writer may have done it meanwhile).
+Status set_aside_unreadable(const fs::path& sqlite_path) {
+  auto lock = FolderLock::take(sqlite_path.parent_path());
+  if (!lock) return lock.error();
+  if (!still_unreadable(sqlite_path)) return ok_status();
+  return move_aside(*lock, sqlite_path);
 }
 
 // Opens shop.sqlite for a write, with the format's settings and every table;
@@ -1149,6 +1179,78 @@ std::optional<long long> known_copy_revision(const fs::path& sqlite_path) {
   return *known;
 }
 
+// Whether SQLite finds damage anywhere in shop.sqlite (a page of the
+// journal that cannot be read, say). Read-only; it reads the whole file, so
+// it is asked only once a write has failed on damage.
+bool database_damaged(const fs::path& sqlite_path) {
+  auto db = open_read_only(sqlite_path);
+  if (!db) return false;
+  auto statement = prepare(db.get(), "PRAGMA quick_check(1)");
+  if (!statement) return is_damage(db.get());
+  const int rc = sqlite3_step(statement->get());
+  if (rc != SQLITE_ROW) return is_damage(db.get());
+  const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0));
+  return verdict == nullptr || std::string_view(verdict) != "ok";
+}
+
+// A database SQLite finds damaged inside refuses the writes that meet the
+// damage, and would for good. What can be read of the copy (the snapshot
+// row, else shop.db, then every readable change set) becomes one snapshot,
+// written first as shop.db and then as the row of a new database; the
+// damaged file is set aside as it is, never overwritten. A copy whose
+// shop.db is needed and cannot be read is left as it is.
+Status rebuild_damaged_database(const platform::KnownFolders& folders,
+                                const platform::DataProtection& protection, std::string_view org_id,
+                                const fs::path& sqlite_path, const ShopLimits& limits) {
+  auto lock = FolderLock::take(sqlite_path.parent_path());
+  if (!lock) return lock.error();
+  // Another writer may have rebuilt it meanwhile.
+  if (!database_damaged(sqlite_path)) return ok_status();
+  auto kept = count_set_aside(sqlite_path.parent_path());
+  if (!kept) return kept.error();
+  if (*kept >= kMaxSetAside) return error(modified_or_corrupted_text(kSetAsideFull));
+  auto db_path = shop_db_path(folders, org_id);
+  if (!db_path) return db_path.error();
+  std::string merged;
+  std::optional<long long> revision;
+  {
+    auto copy = read_stored_copy(folders, protection, org_id, sqlite_path, limits);
+    if (!copy) return copy.error();
+    if (copy->damage.file) return error(modified_or_corrupted_text(kDatabaseUnreadable));
+    if (!copy->snapshot.empty() || !copy->changes.empty()) {
+      FrameWriter writer(kStoredFront, frame_bounds(limits));
+      auto named =
+          merge_snapshot_changes_into(copy->snapshot, copy->changes,
+                                      [&](std::string_view piece) { return writer.write(piece); });
+      if (!named) return named.error();
+      // What could not be read may have named a later revision: the new
+      // copy's is known only when nothing was lost.
+      if (!copy->damage.any()) revision = *named;
+      auto finished = writer.finish(kStoredBack);
+      if (!finished) return finished.error();
+      merged = std::move(*finished);
+    }
+  }
+  const std::span<char> stored(merged);
+  if (!merged.empty()) {
+    if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
+    // shop.db first: a crash after it leaves what was read there, where the
+    // loads find it once the damaged database is aside.
+    if (auto written = write_atomic(*db_path, std::string_view(stored.data(), stored.size()));
+        !written) {
+      return written.error();
+    }
+  }
+  if (auto moved = move_aside(*lock, sqlite_path); !moved) return moved.error();
+  if (merged.empty()) return ok_status();
+  if (!dpapi_unprotect_in_place(protection, stored)) return error(std::string(kCouldNotEncrypt));
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
+  auto db =
+      store_in_database(sqlite_path, std::string_view(stored.data(), stored.size()), revision);
+  if (!db) return db.error();
+  return ok_status();
+}
+
 }  // namespace
 
 std::string snapshot_too_large_text(std::string_view limit_text) {
@@ -1211,6 +1313,16 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   if (!sqlite_path) return sqlite_path.error();
   auto db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
                               revision);
+  if (!db && database_damaged(sqlite_path->file)) {
+    // The whole save replaces the copy anyway; the damaged file is kept aside.
+    if (auto rebuilt =
+            rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+        !rebuilt) {
+      return rebuilt.error();
+    }
+    db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
+                           revision);
+  }
   if (!db) return db.error();
   // Closing the connection runs its checkpoint (the log copied into the
   // database, with two syncs), which is mostly waiting for the disk: it runs
@@ -1254,46 +1366,62 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  auto file_copy = regular_file_exists(*db_path);
-  if (!file_copy) return file_copy.error();
-  auto db = open_for_write(sqlite_path->file);
-  if (!db) return db.error();
-  auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
-  if (!transaction) return write_failure(db->get());
-  auto before = journal_shape(db->get());
-  if (!before) return write_failure(db->get());
-  // The merged copy is never larger than the row and the change sets
-  // together: keeping those under the stored bound keeps every fold and load
-  // of the copy within it. The page keeps what it could not hand over.
-  if (before->snapshot_bytes + before->journal_bytes + stored.size() >
-      limits.stored_bytes + kStoredOverhead) {
-    return error(copy_too_large_text(limits.stored_text));
-  }
-  auto statement = prepare(db->get(), kAppendChanges);
-  if (!statement) return write_failure(db->get());
-  if (sqlite3_bind_blob64(statement->get(), 1, stored.data(), stored.size(), SQLITE_STATIC) !=
-      SQLITE_OK) {
-    return sql_error_text(db->get());
-  }
-  if (!run_to_completion(db->get(), statement->get())) return write_failure(db->get());
-  statement->reset();
-  if (*revision) {
-    // The copy holds the change set's revision now. Where its revision was
-    // not known, only a copy that held nothing before is known to hold no
-    // later one.
-    auto known = read_copy_revision(db->get());
-    if (!known) return write_failure(db->get());
-    const bool empty_before = before->changes == 0 && before->snapshot_bytes == 0 && !*file_copy;
-    if (*known || empty_before) {
-      if (auto raised = execute_with(db->get(), kRaiseCopyRevision, **revision); !raised) {
-        return raised.error();
+  auto attempt = [&]() -> Result<AppendedChanges> {
+    auto file_copy = regular_file_exists(*db_path);
+    if (!file_copy) return file_copy.error();
+    auto db = open_for_write(sqlite_path->file);
+    if (!db) return db.error();
+    auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
+    if (!transaction) return write_failure(db->get());
+    auto before = journal_shape(db->get());
+    if (!before) return write_failure(db->get());
+    // The merged copy is never larger than the row and the change sets
+    // together: keeping those under the stored bound keeps every fold and load
+    // of the copy within it. The page keeps what it could not hand over.
+    if (before->snapshot_bytes + before->journal_bytes + stored.size() >
+        limits.stored_bytes + kStoredOverhead) {
+      return error(copy_too_large_text(limits.stored_text));
+    }
+    auto statement = prepare(db->get(), kAppendChanges);
+    if (!statement) return write_failure(db->get());
+    if (sqlite3_bind_blob64(statement->get(), 1, stored.data(), stored.size(), SQLITE_STATIC) !=
+        SQLITE_OK) {
+      return sql_error_text(db->get());
+    }
+    if (!run_to_completion(db->get(), statement->get())) return write_failure(db->get());
+    statement->reset();
+    if (*revision) {
+      // The copy holds the change set's revision now. Where its revision was
+      // not known, only a copy that held nothing before is known to hold no
+      // later one.
+      auto known = read_copy_revision(db->get());
+      if (!known) return write_failure(db->get());
+      const bool empty_before = before->changes == 0 && before->snapshot_bytes == 0 && !*file_copy;
+      if (*known || empty_before) {
+        if (auto raised = execute_with(db->get(), kRaiseCopyRevision, **revision); !raised) {
+          return raised.error();
+        }
       }
     }
+    if (!transaction->commit()) return write_failure(db->get());
+    const std::size_t after = before->journal_bytes + stored.size();
+    return AppendedChanges{*db_path,
+                           fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
+  };
+  auto appended = attempt();
+  // A database damaged where the append meets it would refuse every bill
+  // from now on: what can be read of it becomes a new database, the damaged
+  // file is kept aside, and the bill is appended to the new one.
+  if (!appended && appended.error_text() == modified_or_corrupted_text(kDatabaseUnreadable) &&
+      database_damaged(sqlite_path->file)) {
+    if (auto rebuilt =
+            rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+        !rebuilt) {
+      return rebuilt.error();
+    }
+    appended = attempt();
   }
-  if (!transaction->commit()) return write_failure(db->get());
-  const std::size_t after = before->journal_bytes + stored.size();
-  return AppendedChanges{std::move(*db_path),
-                         fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
+  return appended;
 }
 
 Status fold_shop_changes(const platform::KnownFolders& folders,
@@ -1315,7 +1443,11 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   // Nothing to fold before the first append has made the journal.
   auto waiting = pending_changes(sqlite_path->file);
   if (!waiting) {
-    // A journal that cannot be counted may be damage, which is left as it is.
+    // A journal SQLite cannot count is damage it meets itself: the readable
+    // rest goes into a new database, the damaged file kept aside as it is.
+    if (database_damaged(sqlite_path->file)) {
+      return rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+    }
     auto copy = read_copy(folders, protection, org_id, sqlite_path->file, limits);
     if (copy && copy->damage.any()) return error(std::string(kDamagedCopyNotFolded));
     return waiting.error();
@@ -1334,7 +1466,14 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   // threshold every append asks for a fold again.
   auto damage = check_copy_opens(sqlite_path->file, protection, limits);
   if (!damage) return damage.error();
-  if (!foldable(*damage)) return error(std::string(kDamagedCopyNotFolded));
+  if (!foldable(*damage)) {
+    // Damage SQLite itself meets (a page that cannot be read) is had around
+    // as by an append: the readable rest goes into a new database.
+    if (database_damaged(sqlite_path->file)) {
+      return rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+    }
+    return error(std::string(kDamagedCopyNotFolded));
+  }
   std::string merged;
   long long last_seq = 0;
   long long read = 0;

@@ -188,8 +188,11 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
     std::string note;             // the words that come with them
     bool store_told = true;       // a store holding the copy is told too
     // What a fold does: leave the copy as it is, keep the unreadable change
-    // set aside and fold the rest, or set the unreadable database aside.
+    // set aside and fold the rest, or
+    // set the unreadable database aside (kept as it is) with what could be
+    // read of it in a new one.
     enum class Fold { kRefused, kAroundDamage, kSetsAside } fold = Fold::kRefused;
+    std::string note_after_fold = {};  // when it differs from `note`
   };
   const std::string one_change_lost =
       damaged("1 of 5 saved changes could not be read; everything else was recovered");
@@ -226,7 +229,11 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
          write_bytes(sqlite_file(), bytes);
        },
        {"b0"},
-       damaged("Some saved changes could not be read; everything else was recovered")},
+       damaged("Some saved changes could not be read; everything else was recovered"),
+       true,
+       Case::Fold::kSetsAside,
+       damaged("The shop's database on this PC could not be read; everything else was "
+               "recovered")},
       {"shop.sqlite that is no database: shop.db stands in",
        [&] { write_bytes(sqlite_file(), std::string(4096, 'x')); },
        {"b0"},
@@ -300,7 +307,8 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
         EXPECT_EQ(kept.begin()->second, old_database);
         const Json after = load();
         EXPECT_EQ(bills_of(after), c.bills);
-        EXPECT_EQ(after.value(std::string(kUnreadableSnapshotMember), Json()), c.note);
+        EXPECT_EQ(after.value(std::string(kUnreadableSnapshotMember), Json()),
+                  c.note_after_fold.empty() ? c.note : c.note_after_fold);
         break;
       }
     }
@@ -383,6 +391,44 @@ TEST_F(ShopSalvageTest, AWriteToAnUnreadableDatabaseSetsItAsideAndGoesOn) {
                                                "read; everything else was recovered"));
     // The organisation is listed once, and nothing else of its folder.
     EXPECT_EQ(*invoke("list_shop_orgs"), Json::array({kOrg}));
+  }
+}
+
+// A database damaged inside, where an append or a whole save meets it,
+// would refuse them for good: what can be read of it goes into a new
+// database, and the damaged file is kept aside as it is.
+TEST_F(ShopSalvageTest, AWriteMeetingADamagedPageKeepsTheFileAsideAndWhatCouldBeRead) {
+  const std::string lost =
+      damaged("The shop's database on this PC could not be read; everything else was recovered");
+  struct Case {
+    std::string name;
+    std::function<Status()> write;
+    std::set<std::string> bills;
+  };
+  const std::vector<Case> cases = {
+      {"an append", [&] { return status_of(append(change_set(7, {bill("b6")}))); }, {"b0", "b6"}},
+      {"a whole save", [&] { return status_of(save(change_set(7, {bill("b6")}))); }, {"b6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(org_folder(kOrg));
+    make_copy();
+    std::string bytes = read_bytes(sqlite_file());
+    const std::size_t at = table_offset("snapshot_changes");
+    for (std::size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(0xA5);
+    write_bytes(sqlite_file(), bytes);
+
+    auto written = c.write();
+    ASSERT_TRUE(written) << written.error_text();
+    const auto kept = set_aside();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.begin()->second, bytes);
+    const Json loaded = load();
+    EXPECT_EQ(bills_of(loaded), c.bills);
+    EXPECT_EQ(loaded.value(std::string(kUnreadableSnapshotMember), Json()), lost);
+    ASSERT_TRUE(append(change_set(8, {bill("b7")})));
+    ASSERT_TRUE(fold_shop_changes(folders_, protection_, kOrg));
+    EXPECT_TRUE(bills_of(load()).contains("b7"));
   }
 }
 
