@@ -241,6 +241,10 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
 // the new row without it. It may run beside appends and saves (its own
 // connection): appends made meanwhile stay in the journal, and a whole save
 // made meanwhile (which drops the journal) makes the fold write nothing.
+// A change set that cannot be opened is kept aside as it is
+// (unreadable_changes) and the rest folded; a database SQLite finds damaged
+// is set aside with what could be read of it in a new one; a copy whose
+// saved shop cannot be read is left as it is (kDamagedCopyNotFolded).
 Status fold_shop_changes(const platform::KnownFolders& folders,
                          const platform::DataProtection& protection, std::string_view org_id,
                          const ShopLimits& limits = {});
