@@ -1,9 +1,16 @@
 #include "storage/shop_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -193,17 +200,196 @@ Result<std::optional<long long>> read_copy_revision(sqlite3* db) {
   return Known(sqlite3_column_int64(statement->get(), 0));
 }
 
-// Opens shop.sqlite for a write, with the format's settings and every table.
-Result<Connection> open_for_write(const fs::path& sqlite_path) {
+// Whether SQLite's latest failure on `db` says the file is no database it
+// can read at all: not a database, or its header or schema damaged.
+bool is_unreadable_database(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db) & 0xff;
+  return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// A read-only connection to shop.sqlite; none when it cannot be opened. A
+// connection that may write drops the log of a file that is not a database
+// when it closes, and that log is kept with the file.
+Connection open_read_only(const fs::path& sqlite_path) {
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(sqlite_path.c_str(), &raw,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  Connection db(raw);
+  if (rc != SQLITE_OK || !db) return nullptr;
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  return db;
+}
+
+// Whether shop.sqlite, looked at read-only on a connection of its own, is
+// still no database that can be read (another writer may have set it aside
+// and made a new one meanwhile).
+bool still_unreadable(const fs::path& sqlite_path) {
+  auto db = open_read_only(sqlite_path);
+  if (!db) return false;
+  if (execute_batch(db.get(), "PRAGMA schema_version; SELECT count(*) FROM sqlite_master")) {
+    return false;
+  }
+  return is_unreadable_database(db.get());
+}
+
+// Whether `name` is a set-aside database itself (not one of its side files).
+bool is_set_aside_name(std::string_view name) {
+  if (!name.starts_with(kSetAsidePrefix)) return false;
+  return std::none_of(kDatabaseSideFileSuffixes.begin(), kDatabaseSideFileSuffixes.end(),
+                      [&](std::string_view suffix) { return name.ends_with(suffix); });
+}
+
+// How many unreadable databases are kept aside in the organisation's folder.
+Result<std::size_t> count_set_aside(const fs::path& org_folder) {
+  std::error_code ec;
+  std::size_t count = 0;
+  fs::directory_iterator it(org_folder, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return count;
+    return error(ec.message());
+  }
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return error(ec.message());
+    if (is_set_aside_name(it->path().filename().native())) ++count;
+  }
+  if (ec) return error(ec.message());
+  return count;
+}
+
+// "20261217T140000Z": now, in UTC.
+std::string utc_stamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32] = {};
+  const std::size_t size = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return std::string(text, size);
+}
+
+// Renames `from` to `to` in the folder `folder_fd` unless something stands at
+// `to`: what is there is never replaced. Answers false when it is there.
+Result<bool> rename_no_replace(int folder_fd, const std::string& from, const std::string& to) {
+  if (::renameat2(folder_fd, from.c_str(), folder_fd, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return error(std::generic_category().message(errno));
+  // A file system without the flag: a second name, then the old one dropped.
+  if (::linkat(folder_fd, from.c_str(), folder_fd, to.c_str(), 0) != 0) {
+    if (errno == EEXIST) return false;
+    return error(std::generic_category().message(errno));
+  }
+  if (::unlinkat(folder_fd, from.c_str(), 0) != 0) {
+    return error(std::generic_category().message(errno));
+  }
+  return true;
+}
+
+// The organisation's folder, locked while it is held: writers that set a
+// database aside take turns.
+class FolderLock {
+ public:
+  static Result<FolderLock> take(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return error(std::generic_category().message(errno));
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return error(std::generic_category().message(errno));
+    }
+    return FolderLock(std::move(fd));
+  }
+  int fd() const { return fd_.get(); }
+
+ private:
+  explicit FolderLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;
+};
+
+// Moves shop.sqlite (its side files first, so that a new database never
+// meets the old one's log) aside under a name of its own in its folder,
+// which `lock` holds. Within the bound only; nothing is ever replaced.
+Status move_aside(const FolderLock& lock, const fs::path& sqlite_path) {
+  const fs::path folder = sqlite_path.parent_path();
+  auto kept = count_set_aside(folder);
+  if (!kept) return kept.error();
+  if (*kept >= kMaxSetAside) return error(modified_or_corrupted_text(kSetAsideFull));
+  const std::string name = sqlite_path.filename().native();
+  const std::string stamp = std::string(kSetAsidePrefix) + utc_stamp();
+  // Two set aside within one second get a number after the stamp.
+  for (std::size_t attempt = 1; attempt <= kMaxSetAside + 1; ++attempt) {
+    const std::string aside = attempt == 1 ? stamp : stamp + "-" + std::to_string(attempt);
+    bool taken = false;
+    for (auto suffix : kDatabaseSideFileSuffixes) {
+      std::error_code ec;
+      if (fs::exists(folder / (aside + std::string(suffix)), ec) || ec) taken = true;
+    }
+    std::error_code ec;
+    if (fs::exists(folder / aside, ec) || ec) taken = true;
+    if (taken) continue;
+    for (auto suffix : kDatabaseSideFileSuffixes) {
+      const std::string side = name + std::string(suffix);
+      if (!fs::exists(folder / side, ec)) continue;
+      auto moved = rename_no_replace(lock.fd(), side, aside + std::string(suffix));
+      if (!moved) return moved.error();
+      if (!*moved) return error(modified_or_corrupted_text(kDatabaseUnreadable));
+    }
+    auto moved = rename_no_replace(lock.fd(), name, aside);
+    if (!moved) return moved.error();
+    if (!*moved) return error(modified_or_corrupted_text(kDatabaseUnreadable));
+    if (::fsync(lock.fd()) != 0) return error(std::generic_category().message(errno));
+    return ok_status();
+  }
+  return error(modified_or_corrupted_text(kDatabaseUnreadable));
+}
+
+// Moves the unreadable shop.sqlite aside, if it is still unreadable once the
+// folder's lock is held (another writer may have done it meanwhile).
+Status set_aside_unreadable(const fs::path& sqlite_path) {
+  auto lock = FolderLock::take(sqlite_path.parent_path());
+  if (!lock) return lock.error();
+  if (!still_unreadable(sqlite_path)) return ok_status();
+  return move_aside(*lock, sqlite_path);
+}
+
+// Opens shop.sqlite for a write, with the format's settings and every table;
+// `unreadable` tells whether it failed because the file is no database that
+// can be read.
+Result<Connection> try_open_for_write(const fs::path& sqlite_path, bool& unreadable) {
+  unreadable = false;
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
-  if (!execute_batch(db->get(), kSaveTuning)) return write_failure(db->get());
-  if (!execute_batch(db->get(), kSavePragmas)) return write_failure(db->get());
-  for (auto table : {kCreateOrgSnapshotTable, kCreateOfflineSaleQueueTable,
-                     kCreateSnapshotChangesTable, kCreateCopyRevisionTable}) {
-    if (!execute(db->get(), table)) return write_failure(db->get());
+  auto failed = [&]() {
+    unreadable = is_unreadable_database(db->get());
+    return write_failure(db->get());
+  };
+  if (!execute_batch(db->get(), kSaveTuning)) return failed();
+  if (!execute_batch(db->get(), kSavePragmas)) return failed();
+  for (auto table :
+       {kCreateOrgSnapshotTable, kCreateOfflineSaleQueueTable, kCreateSnapshotChangesTable,
+        kCreateCopyRevisionTable, kCreateUnreadableChangesTable}) {
+    if (!execute(db->get(), table)) return failed();
   }
   return db;
+}
+
+// Opens shop.sqlite for a write. One that is no database that can be read
+// would refuse every write for good: it is set aside (kept, never
+// overwritten) and a new one made, which a load reads on top of shop.db.
+Result<Connection> open_for_write(const fs::path& sqlite_path) {
+  // Looked at read-only first, so that the log of an unreadable file is
+  // moved aside with it rather than dropped by the writing connection.
+  if (still_unreadable(sqlite_path)) {
+    if (auto aside = set_aside_unreadable(sqlite_path); !aside) return aside.error();
+  }
+  bool unreadable = false;
+  {
+    auto db = try_open_for_write(sqlite_path, unreadable);
+    if (db || !unreadable) return db;
+  }
+  if (auto aside = set_aside_unreadable(sqlite_path); !aside) return aside.error();
+  if (auto usable = check_database_side_files(sqlite_path); !usable) return usable.error();
+  return try_open_for_write(sqlite_path, unreadable);
 }
 
 // A fold's part of the store: the last change set it read and how many it
@@ -212,6 +398,7 @@ Result<Connection> open_for_write(const fs::path& sqlite_path) {
 struct FoldedThrough {
   long long last_seq;
   long long count;
+  std::vector<long long> keep_aside;  // change sets that could not be read
 };
 
 // What store_in_database answers when a fold found its change sets gone.
@@ -254,6 +441,12 @@ Result<Connection> store_in_database(const fs::path& sqlite_path, std::string_vi
                           : execute(db->get(), kForgetCopyRevision);
     if (!noted) return noted.error();
   } else {
+    // What the fold could not read is kept as it is before the rows go.
+    for (const long long seq : folded->keep_aside) {
+      if (auto kept = execute_with(db->get(), kKeepUnreadableChange, seq); !kept) {
+        return kept.error();
+      }
+    }
     auto statement = prepare(db->get(), kDropFoldedChanges);
     if (!statement) return statement.error();
     if (sqlite3_bind_int64(statement->get(), 1, folded->last_seq) != SQLITE_OK) {
@@ -582,7 +775,34 @@ struct StoredCopy {
   long long last_seq = 0;
   long long read = 0;  // journal rows listed
   CopyDamage damage;
+  std::vector<long long> damaged_seqs;  // change sets whose value does not open
+  bool rows_unreadable = false;         // change sets SQLite itself could not read
 };
+
+// How many change sets an earlier fold kept aside; 0 without the table.
+Result<long long> count_kept_aside(sqlite3* db) {
+  auto exists = table_exists(db, "unreadable_changes");
+  if (!exists) return exists.error();
+  if (!*exists) return 0LL;
+  auto statement = prepare(db, kCountUnreadableChanges);
+  if (!statement) return statement.error();
+  if (sqlite3_step(statement->get()) != SQLITE_ROW) return sql_error_text(db);
+  return sqlite3_column_int64(statement->get(), 0);
+}
+
+// Counts the change sets kept aside as saved changes that could not be read;
+// a table that cannot be read counts as a journal that could not be listed.
+Status note_kept_aside(sqlite3* db, CopyDamage& damage) {
+  auto kept = count_kept_aside(db);
+  if (!kept) {
+    if (!is_damage(db)) return kept.error();
+    damage.journal_cut = true;
+    return ok_status();
+  }
+  damage.changes += static_cast<std::size_t>(*kept);
+  damage.changes_listed += static_cast<std::size_t>(*kept);
+  return ok_status();
+}
 
 // Lists the journal's rows and reads each on its own, so that one that cannot
 // be read costs only itself.
@@ -619,6 +839,7 @@ Status read_journal(sqlite3* db, const platform::DataProtection& protection,
     if (!is_damage(db)) return statement.error();
     copy.damage.changes += seqs.size();
     copy.damage.changes_listed += seqs.size();
+    copy.rows_unreadable = true;
     return ok_status();
   }
   for (const long long seq : seqs) {
@@ -632,12 +853,14 @@ Status read_journal(sqlite3* db, const platform::DataProtection& protection,
     if (rc != SQLITE_ROW) {
       if (!is_damage(db)) return sql_error_text(db);
       ++copy.damage.changes;
+      copy.rows_unreadable = true;
       continue;
     }
     auto part = part_of_column(db, statement->get(), protection, limits);
     if (!part) return part.error();
     if (part->state == Part::State::kDamaged) {
       ++copy.damage.changes;
+      copy.damaged_seqs.push_back(seq);
     } else if (part->state == Part::State::kRead) {
       copy.changes.push_back(std::move(part->text));
     }
@@ -651,8 +874,9 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
                                     const platform::DataProtection& protection,
                                     std::string_view org_id,
                                     const std::optional<fs::path>& sqlite_path,
-                                    const ShopLimits& limits) {
+                                    const ShopLimits& limits, bool database_set_aside = false) {
   StoredCopy copy;
+  copy.damage.database = database_set_aside;
   Part row;
   if (sqlite_path) {
     auto db = open_connection(*sqlite_path);
@@ -674,6 +898,7 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
       if (auto journal = read_journal(db->get(), protection, limits, copy); !journal) {
         return journal.error();
       }
+      if (auto kept = note_kept_aside(db->get(), copy.damage); !kept) return kept.error();
     }
   }
   if (row.state == Part::State::kRead) {
@@ -688,17 +913,27 @@ Result<StoredCopy> read_stored_copy(const platform::KnownFolders& folders,
   return copy;
 }
 
-// How many change sets wait in the journal; 0 for a database made before
-// there was one.
-Result<long long> pending_changes(const fs::path& sqlite_path) {
+// How many change sets wait in the journal (0 for a database made before
+// there was one), and how many an earlier fold kept aside.
+struct PendingChanges {
+  long long waiting = 0;
+  long long kept_aside = 0;
+};
+
+Result<PendingChanges> pending_changes(const fs::path& sqlite_path) {
   auto db = open_connection(sqlite_path);
   if (!db) return db.error();
+  PendingChanges pending;
+  auto kept = count_kept_aside(db->get());
+  if (!kept) return kept.error();
+  pending.kept_aside = *kept;
   auto exists = table_exists(db->get(), "snapshot_changes");
   if (!exists) return exists.error();
-  if (!*exists) return 0LL;
+  if (!*exists) return pending;
   auto shape = journal_shape(db->get());
   if (!shape) return shape.error();
-  return shape->changes;
+  pending.waiting = shape->changes;
+  return pending;
 }
 
 // The stored copy read on a connection of its own, closed before anything
@@ -822,8 +1057,10 @@ std::string base64_of_empty_snapshot(std::string_view org_id, long long revision
 // Nothing is written: what could not be read stays where it is.
 Result<std::optional<std::string>> read_salvaged_snapshot(
     const platform::KnownFolders& folders, const platform::DataProtection& protection,
-    std::string_view org_id, const std::optional<fs::path>& sqlite_path, const ShopLimits& limits) {
-  auto copy = read_stored_copy(folders, protection, org_id, sqlite_path, limits);
+    std::string_view org_id, const std::optional<fs::path>& sqlite_path, const ShopLimits& limits,
+    bool database_set_aside) {
+  auto copy =
+      read_stored_copy(folders, protection, org_id, sqlite_path, limits, database_set_aside);
   if (!copy) return copy.error();
   std::size_t expected = copy->snapshot.size();
   for (const auto& change : copy->changes) expected += change.size();
@@ -927,6 +1164,7 @@ Result<CopyDamage> check_copy_opens(const fs::path& sqlite_path,
       return journal.error();
     }
   }
+  if (auto kept = note_kept_aside(db->get(), damage); !kept) return kept.error();
   return damage;
 }
 
@@ -939,6 +1177,78 @@ std::optional<long long> known_copy_revision(const fs::path& sqlite_path) {
   auto known = read_copy_revision(db->get());
   if (!known || !*known || **known < 0 || **known > kMaxRevision) return std::nullopt;
   return *known;
+}
+
+// Whether SQLite finds damage anywhere in shop.sqlite (a page of the
+// journal that cannot be read, say). Read-only; it reads the whole file, so
+// it is asked only once a write has failed on damage.
+bool database_damaged(const fs::path& sqlite_path) {
+  auto db = open_read_only(sqlite_path);
+  if (!db) return false;
+  auto statement = prepare(db.get(), "PRAGMA quick_check(1)");
+  if (!statement) return is_damage(db.get());
+  const int rc = sqlite3_step(statement->get());
+  if (rc != SQLITE_ROW) return is_damage(db.get());
+  const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0));
+  return verdict == nullptr || std::string_view(verdict) != "ok";
+}
+
+// A database SQLite finds damaged inside refuses the writes that meet the
+// damage, and would for good. What can be read of the copy (the snapshot
+// row, else shop.db, then every readable change set) becomes one snapshot,
+// written first as shop.db and then as the row of a new database; the
+// damaged file is set aside as it is, never overwritten. A copy whose
+// shop.db is needed and cannot be read is left as it is.
+Status rebuild_damaged_database(const platform::KnownFolders& folders,
+                                const platform::DataProtection& protection, std::string_view org_id,
+                                const fs::path& sqlite_path, const ShopLimits& limits) {
+  auto lock = FolderLock::take(sqlite_path.parent_path());
+  if (!lock) return lock.error();
+  // Another writer may have rebuilt it meanwhile.
+  if (!database_damaged(sqlite_path)) return ok_status();
+  auto kept = count_set_aside(sqlite_path.parent_path());
+  if (!kept) return kept.error();
+  if (*kept >= kMaxSetAside) return error(modified_or_corrupted_text(kSetAsideFull));
+  auto db_path = shop_db_path(folders, org_id);
+  if (!db_path) return db_path.error();
+  std::string merged;
+  std::optional<long long> revision;
+  {
+    auto copy = read_stored_copy(folders, protection, org_id, sqlite_path, limits);
+    if (!copy) return copy.error();
+    if (copy->damage.file) return error(modified_or_corrupted_text(kDatabaseUnreadable));
+    if (!copy->snapshot.empty() || !copy->changes.empty()) {
+      FrameWriter writer(kStoredFront, frame_bounds(limits));
+      auto named =
+          merge_snapshot_changes_into(copy->snapshot, copy->changes,
+                                      [&](std::string_view piece) { return writer.write(piece); });
+      if (!named) return named.error();
+      // What could not be read may have named a later revision: the new
+      // copy's is known only when nothing was lost.
+      if (!copy->damage.any()) revision = *named;
+      auto finished = writer.finish(kStoredBack);
+      if (!finished) return finished.error();
+      merged = std::move(*finished);
+    }
+  }
+  const std::span<char> stored(merged);
+  if (!merged.empty()) {
+    if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
+    // shop.db first: a crash after it leaves what was read there, where the
+    // loads find it once the damaged database is aside.
+    if (auto written = write_atomic(*db_path, std::string_view(stored.data(), stored.size()));
+        !written) {
+      return written.error();
+    }
+  }
+  if (auto moved = move_aside(*lock, sqlite_path); !moved) return moved.error();
+  if (merged.empty()) return ok_status();
+  if (!dpapi_unprotect_in_place(protection, stored)) return error(std::string(kCouldNotEncrypt));
+  if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
+  auto db =
+      store_in_database(sqlite_path, std::string_view(stored.data(), stored.size()), revision);
+  if (!db) return db.error();
+  return ok_status();
 }
 
 }  // namespace
@@ -1003,6 +1313,16 @@ Result<fs::path> save_shop_db(const platform::KnownFolders& folders,
   if (!sqlite_path) return sqlite_path.error();
   auto db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
                               revision);
+  if (!db && database_damaged(sqlite_path->file)) {
+    // The whole save replaces the copy anyway; the damaged file is kept aside.
+    if (auto rebuilt =
+            rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+        !rebuilt) {
+      return rebuilt.error();
+    }
+    db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
+                           revision);
+  }
   if (!db) return db.error();
   // Closing the connection runs its checkpoint (the log copied into the
   // database, with two syncs), which is mostly waiting for the disk: it runs
@@ -1046,46 +1366,62 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   if (auto sealed = dpapi_protect_in_place(protection, stored); !sealed) return sealed.error();
   auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
-  auto file_copy = regular_file_exists(*db_path);
-  if (!file_copy) return file_copy.error();
-  auto db = open_for_write(sqlite_path->file);
-  if (!db) return db.error();
-  auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
-  if (!transaction) return write_failure(db->get());
-  auto before = journal_shape(db->get());
-  if (!before) return write_failure(db->get());
-  // The merged copy is never larger than the row and the change sets
-  // together: keeping those under the stored bound keeps every fold and load
-  // of the copy within it. The page keeps what it could not hand over.
-  if (before->snapshot_bytes + before->journal_bytes + stored.size() >
-      limits.stored_bytes + kStoredOverhead) {
-    return error(copy_too_large_text(limits.stored_text));
-  }
-  auto statement = prepare(db->get(), kAppendChanges);
-  if (!statement) return write_failure(db->get());
-  if (sqlite3_bind_blob64(statement->get(), 1, stored.data(), stored.size(), SQLITE_STATIC) !=
-      SQLITE_OK) {
-    return sql_error_text(db->get());
-  }
-  if (!run_to_completion(db->get(), statement->get())) return write_failure(db->get());
-  statement->reset();
-  if (*revision) {
-    // The copy holds the change set's revision now. Where its revision was
-    // not known, only a copy that held nothing before is known to hold no
-    // later one.
-    auto known = read_copy_revision(db->get());
-    if (!known) return write_failure(db->get());
-    const bool empty_before = before->changes == 0 && before->snapshot_bytes == 0 && !*file_copy;
-    if (*known || empty_before) {
-      if (auto raised = execute_with(db->get(), kRaiseCopyRevision, **revision); !raised) {
-        return raised.error();
+  auto attempt = [&]() -> Result<AppendedChanges> {
+    auto file_copy = regular_file_exists(*db_path);
+    if (!file_copy) return file_copy.error();
+    auto db = open_for_write(sqlite_path->file);
+    if (!db) return db.error();
+    auto transaction = SaveTransaction::begin(db->get(), kBeginJournalWrite);
+    if (!transaction) return write_failure(db->get());
+    auto before = journal_shape(db->get());
+    if (!before) return write_failure(db->get());
+    // The merged copy is never larger than the row and the change sets
+    // together: keeping those under the stored bound keeps every fold and load
+    // of the copy within it. The page keeps what it could not hand over.
+    if (before->snapshot_bytes + before->journal_bytes + stored.size() >
+        limits.stored_bytes + kStoredOverhead) {
+      return error(copy_too_large_text(limits.stored_text));
+    }
+    auto statement = prepare(db->get(), kAppendChanges);
+    if (!statement) return write_failure(db->get());
+    if (sqlite3_bind_blob64(statement->get(), 1, stored.data(), stored.size(), SQLITE_STATIC) !=
+        SQLITE_OK) {
+      return sql_error_text(db->get());
+    }
+    if (!run_to_completion(db->get(), statement->get())) return write_failure(db->get());
+    statement->reset();
+    if (*revision) {
+      // The copy holds the change set's revision now. Where its revision was
+      // not known, only a copy that held nothing before is known to hold no
+      // later one.
+      auto known = read_copy_revision(db->get());
+      if (!known) return write_failure(db->get());
+      const bool empty_before = before->changes == 0 && before->snapshot_bytes == 0 && !*file_copy;
+      if (*known || empty_before) {
+        if (auto raised = execute_with(db->get(), kRaiseCopyRevision, **revision); !raised) {
+          return raised.error();
+        }
       }
     }
+    if (!transaction->commit()) return write_failure(db->get());
+    const std::size_t after = before->journal_bytes + stored.size();
+    return AppendedChanges{*db_path,
+                           fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
+  };
+  auto appended = attempt();
+  // A database damaged where the append meets it would refuse every bill
+  // from now on: what can be read of it becomes a new database, the damaged
+  // file is kept aside, and the bill is appended to the new one.
+  if (!appended && appended.error_text() == modified_or_corrupted_text(kDatabaseUnreadable) &&
+      database_damaged(sqlite_path->file)) {
+    if (auto rebuilt =
+            rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+        !rebuilt) {
+      return rebuilt.error();
+    }
+    appended = attempt();
   }
-  if (!transaction->commit()) return write_failure(db->get());
-  const std::size_t after = before->journal_bytes + stored.size();
-  return AppendedChanges{std::move(*db_path),
-                         fold_due(before->journal_bytes, after, before->snapshot_bytes, limits)};
+  return appended;
 }
 
 Status fold_shop_changes(const platform::KnownFolders& folders,
@@ -1098,35 +1434,61 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
   if (!sqlite_path) return sqlite_path.error();
   if (!sqlite_path->present) return ok_status();
+  // A shop.sqlite that is no database is set aside here as by any write;
+  // the new one has nothing to fold.
+  {
+    auto db = open_for_write(sqlite_path->file);
+    if (!db) return db.error();
+  }
   // Nothing to fold before the first append has made the journal.
   auto waiting = pending_changes(sqlite_path->file);
   if (!waiting) {
-    // A journal that cannot be counted may be damage, which is left as it is.
+    // A journal SQLite cannot count is damage it meets itself: the readable
+    // rest goes into a new database, the damaged file kept aside as it is.
+    if (database_damaged(sqlite_path->file)) {
+      return rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+    }
     auto copy = read_copy(folders, protection, org_id, sqlite_path->file, limits);
     if (copy && copy->damage.any()) return error(std::string(kDamagedCopyNotFolded));
     return waiting.error();
   }
-  if (*waiting == 0) return ok_status();
-  // A damaged copy is found by opening each stored value, which costs the
-  // stored (compressed) bytes, before the whole shop is read: past the
-  // journal's threshold every append asks for a fold again.
+  if (waiting->waiting == 0) return ok_status();
+  // A fold replaces the row and drops the change sets it read. Change sets
+  // that cannot be opened are kept aside as they are (kKeepUnreadableChange)
+  // and the rest folded; a damaged saved shop, or a journal SQLite cannot
+  // list or read, would be lost by the fold, so such a copy is left as it
+  // is: the loads read around the damage and say so.
+  auto foldable = [](const CopyDamage& damage) {
+    return !damage.database && !damage.snapshot_row && !damage.file && !damage.journal_cut;
+  };
+  // Damage is found by opening each stored value, which costs the stored
+  // (compressed) bytes, before the whole shop is read: past the journal's
+  // threshold every append asks for a fold again.
   auto damage = check_copy_opens(sqlite_path->file, protection, limits);
   if (!damage) return damage.error();
-  if (damage->any()) return error(std::string(kDamagedCopyNotFolded));
+  if (!foldable(*damage)) {
+    // Damage SQLite itself meets (a page that cannot be read) is had around
+    // as by an append: the readable rest goes into a new database.
+    if (database_damaged(sqlite_path->file)) {
+      return rebuild_damaged_database(folders, protection, org_id, sqlite_path->file, limits);
+    }
+    return error(std::string(kDamagedCopyNotFolded));
+  }
   std::string merged;
   long long last_seq = 0;
   long long read = 0;
+  std::vector<long long> keep_aside;
   std::optional<long long> named;
   {
     auto copy = read_copy(folders, protection, org_id, sqlite_path->file, limits);
     if (!copy) return copy.error();
-    // A fold replaces the row and drops the change sets it read: what could
-    // not be read would be gone for good. Such a copy is left as it is; the
-    // loads read around the damage and say so.
-    if (copy->damage.any()) return error(std::string(kDamagedCopyNotFolded));
+    if (!foldable(copy->damage) || copy->rows_unreadable) {
+      return error(std::string(kDamagedCopyNotFolded));
+    }
     if (copy->last_seq == 0) return ok_status();
     last_seq = copy->last_seq;
     read = copy->read;
+    keep_aside = std::move(copy->damaged_seqs);
     // The merged shop goes into its frame as it is made, laid out for
     // protection in place as a save's: the shop is held once as text (the
     // snapshot read), not twice.
@@ -1144,7 +1506,7 @@ Status fold_shop_changes(const platform::KnownFolders& folders,
   // Only the rows read above are dropped: a change set appended meanwhile
   // stays in the journal and is laid over the new row.
   auto db = store_in_database(sqlite_path->file, std::string_view(stored.data(), stored.size()),
-                              named, FoldedThrough{last_seq, read});
+                              named, FoldedThrough{last_seq, read, std::move(keep_aside)});
   if (!db) {
     // The whole save's snapshot stands; it holds everything this fold had.
     if (db.error_text() == kFoldOvertaken) return ok_status();
@@ -1177,6 +1539,11 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
     }
   }
   const bool usable = !database_error && *present;
+  // A database set aside as unreadable is said once in every load's note
+  // while it is kept: the bills only it held are not in the copy.
+  auto kept = count_set_aside(sqlite_path->parent_path());
+  if (!kept) return kept.error();
+  const bool set_aside = *kept > 0;
   if (usable && holds_revision) {
     const auto known = known_copy_revision(*sqlite_path);
     if (known && *known <= *holds_revision) {
@@ -1184,6 +1551,7 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
       // is still whole, so that damage is found at a restart too.
       auto damage = check_copy_opens(*sqlite_path, protection, limits);
       if (!damage) return damage.error();
+      damage->database = damage->database || set_aside;
       std::optional<std::string> note;
       if (damage->any()) note = damage_text(*damage, true);
       return std::optional<std::string>(base64_of_empty_snapshot(org_id, *known, note));
@@ -1195,7 +1563,7 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
     // and any copy with change sets, takes the careful read, which reads
     // around damage and answers the errors that are not damage.
     auto waiting = pending_changes(*sqlite_path);
-    if (waiting && *waiting == 0) {
+    if (waiting && waiting->waiting == 0 && waiting->kept_aside == 0 && !set_aside) {
       auto from_database = read_database_snapshot(*sqlite_path, protection, limits);
       if (from_database && *from_database) return from_database;
       if (from_database) {
@@ -1203,7 +1571,10 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
         if (from_file) return from_file;
       }
     }
-    return read_salvaged_snapshot(folders, protection, org_id, *sqlite_path, limits);
+    return read_salvaged_snapshot(folders, protection, org_id, *sqlite_path, limits, set_aside);
+  }
+  if (set_aside && !database_error) {
+    return read_salvaged_snapshot(folders, protection, org_id, std::nullopt, limits, true);
   }
   auto from_file = read_file_snapshot(folders, protection, org_id, limits);
   if (database_error) {
@@ -1213,7 +1584,7 @@ Result<std::optional<std::string>> load_shop_db(const platform::KnownFolders& fo
     return *database_error;
   }
   if (from_file) return from_file;
-  return read_salvaged_snapshot(folders, protection, org_id, std::nullopt, limits);
+  return read_salvaged_snapshot(folders, protection, org_id, std::nullopt, limits, false);
 }
 
 }  // namespace vantrel::storage

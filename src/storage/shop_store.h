@@ -92,6 +92,32 @@ inline constexpr std::string_view kDropAllChanges = "DELETE FROM snapshot_change
 inline constexpr std::string_view kCountFoldedChanges =
     "SELECT count(*) FROM snapshot_changes WHERE seq <= ?1";
 
+// Change sets a fold could not read, kept byte for byte beside the journal
+// instead of being dropped with the rows it folded: the folded snapshot holds
+// everything that could be read, and a load still counts these as saved
+// changes that could not be read.
+inline constexpr std::string_view kCreateUnreadableChangesTable =
+    "CREATE TABLE IF NOT EXISTS unreadable_changes (\n"
+    "            seq INTEGER PRIMARY KEY,\n"
+    "            data,\n"
+    "            added_at TEXT,\n"
+    "            kept_at TEXT NOT NULL DEFAULT (datetime('now'))\n"
+    "        )";
+inline constexpr std::string_view kKeepUnreadableChange =
+    "INSERT INTO unreadable_changes (seq, data, added_at)\n"
+    "         SELECT seq, data, added_at FROM snapshot_changes WHERE seq = ?1";
+inline constexpr std::string_view kCountUnreadableChanges =
+    "SELECT count(*) FROM unreadable_changes";
+
+// A shop.sqlite that a write finds is no database that can be read is moved
+// aside in the organisation's folder under this name and a UTC stamp
+// (shop.sqlite.unreadable-20261217T140000Z, its side files beside it), never
+// deleted or overwritten, and a new database takes its place. A load keeps
+// saying that the database could not be read while one is kept. At most this
+// many are kept; past that a write is refused (kSetAsideFull).
+inline constexpr std::string_view kSetAsidePrefix = "shop.sqlite.unreadable-";
+inline constexpr std::size_t kMaxSetAside = 3;
+
 // The highest write revision the copy (the snapshot row with the journal) is
 // known to hold; no row where that is not known (a database of an older
 // build, a copy whose snapshot names none). Every append raises it to its
@@ -162,7 +188,14 @@ std::string copy_too_large_for_page_text(std::string_view limit_text = kMaxLoade
 // write to a shop.sqlite that is not a database that can be read.
 inline constexpr std::string_view kDatabaseUnreadable =
     "The shop's database on this PC could not be read";
-// What a fold answers for a copy that has parts it could not read.
+// The detail of "Shop data on this PC was modified or corrupted. ..." for a
+// write to an unreadable shop.sqlite when kMaxSetAside such files are kept
+// already.
+inline constexpr std::string_view kSetAsideFull =
+    "The shop's database on this PC could not be read, and 3 earlier copies that could not be "
+    "read are already kept beside it";
+// What a fold answers for a copy that has parts it could not read and cannot
+// keep aside (the saved shop, or a journal that cannot be listed).
 inline constexpr std::string_view kDamagedCopyNotFolded =
     "The shop's protected copy has parts that could not be read; it is kept as it is";
 // The member a load's snapshot carries when part of the copy could not be
@@ -208,6 +241,10 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
 // the new row without it. It may run beside appends and saves (its own
 // connection): appends made meanwhile stay in the journal, and a whole save
 // made meanwhile (which drops the journal) makes the fold write nothing.
+// A change set that cannot be opened is kept aside as it is
+// (unreadable_changes) and the rest folded; a database SQLite finds damaged
+// is set aside with what could be read of it in a new one; a copy whose
+// saved shop cannot be read is left as it is (kDamagedCopyNotFolded).
 Status fold_shop_changes(const platform::KnownFolders& folders,
                          const platform::DataProtection& protection, std::string_view org_id,
                          const ShopLimits& limits = {});

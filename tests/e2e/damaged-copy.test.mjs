@@ -13,7 +13,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
@@ -206,8 +206,52 @@ const cases = {
   },
 };
 
+/** The road of a bill taken after the database turned out unreadable (see its test). */
+const NEW_BILL_ROAD = "not-a-database-new-bill";
+
 const only = process.env.VANTREL_DAMAGE_CASE?.trim();
-if (only && !(only in cases)) throw new Error(`VANTREL_DAMAGE_CASE names no case: "${only}" (${Object.keys(cases).join(", ")})`);
+if (only && !(only in cases) && only !== NEW_BILL_ROAD) {
+  throw new Error(`VANTREL_DAMAGE_CASE names no case: "${only}" (${[...Object.keys(cases), NEW_BILL_ROAD].join(", ")})`);
+}
+
+/** The unreadable databases the shell set aside in the organisation's folder, by name. */
+const setAside = () =>
+  readdirSync(dirname(shopSqlite())).filter((name) => name.startsWith("shop.sqlite.unreadable-") && !/-(wal|shm|journal)$/.test(name));
+
+// A shop.sqlite that is no database would refuse every later bill: the shell
+// sets it aside (kept as it was) and takes the bill in a new one, so a bill
+// made after the damage survives the webview's storage being lost.
+if (!only || only === NEW_BILL_ROAD) {
+  test("a bill made after shop.sqlite turned out no database reaches the shell's copy and comes back with the storage wiped", async () => {
+    await freshSignedIn();
+    await billInTurn(2);
+    await close();
+    damageTool("not-a-database");
+    const damagedBytes = readFileSync(shopSqlite());
+
+    // The webview's storage kept: the page holds the earlier bills and bills again.
+    await start();
+    await expectDamageNamed("storage kept");
+    const later = await makeBill();
+    await poll("the new bill in the shell's copy", inCopy([later]), 30000);
+    const kept = setAside();
+    assert.equal(kept.length, 1, `one database set aside: ${kept}`);
+    assert.ok(readFileSync(join(dirname(shopSqlite()), kept[0])).equals(damagedBytes), "the unreadable database kept as it was");
+    await close();
+
+    // The storage wiped: the new bill comes back from the shell's copy, and
+    // the unreadable database is still named.
+    rmSync(webviewStorage(), { recursive: true, force: true });
+    await start();
+    await poll("the new bill back on the device", async () => {
+      const onDevice = (await shell.run(READ_BILLS, ORG)) ?? [];
+      return onDevice.includes(later) ? true : `${onDevice.length} bills on the device`;
+    }, 60000);
+    await expectDamageNamed("storage wiped");
+    assert.equal(setAside().length, 1, "nothing more set aside");
+    await close();
+  });
+}
 
 for (const [name, damageCase] of Object.entries(cases)) {
   if (only && name !== only) continue;

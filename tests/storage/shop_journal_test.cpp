@@ -357,7 +357,8 @@ TEST_F(ShopJournalTest, ATornJournalTailLosesOnlyTheChangeSetItCut) {
 }
 
 // A change set that cannot be opened is not passed over in silence: the load
-// names it in the user's words, and a fold leaves it where it is.
+// names it in the user's words, and a fold folds the rest and keeps it aside
+// as it is, still named by the loads.
 TEST_F(ShopJournalTest, ADamagedChangeSetIsReportedNotSkipped) {
   ASSERT_TRUE(append(change_set(1, {sale("b1", 1)})));
   ASSERT_TRUE(append(change_set(2, {sale("b2", 2)})));
@@ -377,8 +378,15 @@ TEST_F(ShopJournalTest, ADamagedChangeSetIsReportedNotSkipped) {
             modified_or_corrupted_text(
                 "1 of 2 saved changes could not be read; everything else was recovered"));
   EXPECT_EQ(shop_of(snapshot.dump()).kv["sales"].size(), 1u);
-  EXPECT_FALSE(fold_shop_changes(folders_, protection_, "org1"));
-  EXPECT_EQ(journal_rows(), 2);
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1"));
+  EXPECT_EQ(journal_rows(), 0);
+  const auto folded = invoke("load_shop_db", {{"orgId", "org1"}});
+  ASSERT_TRUE(folded) << folded.error_text();
+  const Json after = Json::parse(*base64_decode_lenient(folded->get<std::string>()));
+  EXPECT_EQ(after["unreadable"],
+            modified_or_corrupted_text(
+                "1 of 1 saved change could not be read; everything else was recovered"));
+  EXPECT_EQ(shop_of(after.dump()).kv["sales"].size(), 1u);
 }
 
 // The fold runs on a thread of its own, beside the storage lane's appends and
@@ -762,7 +770,17 @@ TEST_F(ShopJournalTest, ADamagedFrameIsReportedAsDamageAndAnOversizedOneIsNotOpe
         ASSERT_FALSE(answer) << table;
         EXPECT_EQ(answer.error_text(), expected) << table;
       }
-      EXPECT_FALSE(fold_shop_changes(folders_, protection_, "org1")) << table;
+      // A damaged change set is folded around and kept aside; a damaged
+      // saved shop, and a change set too large to open, keep the fold away.
+      const bool folds_around = expected.empty() && std::string(table) == "snapshot_changes";
+      EXPECT_EQ(fold_shop_changes(folders_, protection_, "org1").ok(), folds_around) << table;
+      const auto after = invoke("load_shop_db", {{"orgId", "org1"}});
+      if (folds_around) {
+        ASSERT_TRUE(after) << after.error_text();
+        EXPECT_TRUE(Json::parse(*base64_decode_lenient(after->get<std::string>()))
+                        .value("unreadable", std::string())
+                        .starts_with(damage));
+      }
     }
   }
 }

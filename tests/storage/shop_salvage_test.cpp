@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -129,7 +130,45 @@ class ShopSalvageTest : public StorageTest {
     return static_cast<std::size_t>((page - 1) * size);
   }
   std::string files() { return read_bytes(sqlite_file()) + "|" + read_bytes(db_file()); }
+  // The value of the third change set (b3) as stored.
+  std::string third_change_set() {
+    return column_bytes("SELECT data FROM snapshot_changes" + kThirdChangeSet);
+  }
+  // The bytes of the first column of the query's first row ("" for none).
+  std::string column_bytes(const std::string& sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(sqlite_file().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    std::string bytes;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      bytes.assign(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                   static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return bytes;
+  }
+  long long count(const std::string& sql) {
+    const std::string bytes = column_bytes("SELECT CAST((" + sql + ") AS TEXT)");
+    return bytes.empty() ? -1 : std::stoll(bytes);
+  }
+  // The unreadable databases kept aside in the organisation's folder, by
+  // name, with their bytes (side files included).
+  std::map<std::string, std::string> set_aside() {
+    std::map<std::string, std::string> kept;
+    for (const auto& entry : fs::directory_iterator(org_folder(kOrg))) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(kSetAsidePrefix)) kept[name] = read_bytes(entry.path());
+    }
+    return kept;
+  }
 };
+
+Status status_of(const Result<Json>& answer) {
+  if (!answer) return answer.error();
+  return ok_status();
+}
 
 std::set<std::string> bills_of(const Json& snapshot) {
   std::set<std::string> ids;
@@ -148,6 +187,12 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
     std::set<std::string> bills;  // what comes back
     std::string note;             // the words that come with them
     bool store_told = true;       // a store holding the copy is told too
+    // What a fold does: leave the copy as it is, keep the unreadable change
+    // set aside and fold the rest, or
+    // set the unreadable database aside (kept as it is) with what could be
+    // read of it in a new one.
+    enum class Fold { kRefused, kAroundDamage, kSetsAside } fold = Fold::kRefused;
+    std::string note_after_fold = {};  // when it differs from `note`
   };
   const std::string one_change_lost =
       damaged("1 of 5 saved changes could not be read; everything else was recovered");
@@ -158,12 +203,12 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
          exec("UPDATE snapshot_changes SET data = substr(data, 1, length(data) - 9)" +
               kThirdChangeSet);
        },
-       without_b3, one_change_lost},
+       without_b3, one_change_lost, true, Case::Fold::kAroundDamage},
       {"a change set with one byte flipped", [&] { flip_byte_of_third_change_set(); }, without_b3,
-       one_change_lost},
+       one_change_lost, true, Case::Fold::kAroundDamage},
       {"a change set replaced by text",
        [&] { exec("UPDATE snapshot_changes SET data = 'not a change set'" + kThirdChangeSet); },
-       without_b3, one_change_lost},
+       without_b3, one_change_lost, true, Case::Fold::kAroundDamage},
       {"a damaged snapshot row beside an intact journal: shop.db stands in",
        [&] { exec("UPDATE org_snapshot SET data = substr(data, 1, length(data) - 9)"); }, all,
        damaged("The saved shop could not be read; its backup copy was used instead; everything "
@@ -184,13 +229,18 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
          write_bytes(sqlite_file(), bytes);
        },
        {"b0"},
-       damaged("Some saved changes could not be read; everything else was recovered")},
+       damaged("Some saved changes could not be read; everything else was recovered"),
+       true,
+       Case::Fold::kSetsAside,
+       damaged("The shop's database on this PC could not be read; everything else was "
+               "recovered")},
       {"shop.sqlite that is no database: shop.db stands in",
        [&] { write_bytes(sqlite_file(), std::string(4096, 'x')); },
        {"b0"},
        damaged("The shop's database on this PC could not be read; its backup copy was used "
                "instead; everything else was recovered"),
-       false},
+       false,
+       Case::Fold::kSetsAside},
       {"shop.sqlite that is no database, and no shop.db",
        [&] {
          write_bytes(sqlite_file(), std::string(4096, 'x'));
@@ -199,7 +249,8 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
        {},
        damaged("The shop's database on this PC could not be read; nothing else was found to "
                "recover"),
-       false},
+       false,
+       Case::Fold::kSetsAside},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,12 +276,195 @@ TEST_F(ShopSalvageTest, ADamagedPartCostsOnlyItselfAndIsNamedInTheUsersWords) {
       EXPECT_TRUE(told.contains(kUnreadableSnapshotMember)) << told.dump();
     }
 
-    // Nothing that could not be read is overwritten: a fold leaves it (and
-    // every other part) as it is, and so did the loads.
-    EXPECT_EQ(fold_shop_changes(folders_, protection_, kOrg).error_text(),
-              std::string(kDamagedCopyNotFolded));
+    // Nothing that could not be read is overwritten or lost: the loads
+    // wrote nothing, and a fold leaves the damage as it is (where it can
+    // fold around it, kept aside byte for byte).
     EXPECT_EQ(files(), before);
+    const std::string damaged_bytes =
+        c.fold == Case::Fold::kAroundDamage ? third_change_set() : std::string();
+    const std::string old_database = read_bytes(sqlite_file());
+    auto folded = fold_shop_changes(folders_, protection_, kOrg);
+    switch (c.fold) {
+      case Case::Fold::kRefused:
+        EXPECT_EQ(folded.error_text(), std::string(kDamagedCopyNotFolded));
+        EXPECT_EQ(files(), before);
+        continue;
+      case Case::Fold::kAroundDamage: {
+        ASSERT_TRUE(folded) << folded.error_text();
+        EXPECT_EQ(count("SELECT count(*) FROM snapshot_changes"), 0);
+        EXPECT_EQ(column_bytes("SELECT data FROM unreadable_changes"), damaged_bytes);
+        const Json after = load();
+        EXPECT_EQ(bills_of(after), c.bills);
+        EXPECT_EQ(after.value(std::string(kUnreadableSnapshotMember), Json()),
+                  damaged("1 of 1 saved change could not be read; everything else was recovered"));
+        EXPECT_TRUE(load(6).contains(kUnreadableSnapshotMember));
+        break;
+      }
+      case Case::Fold::kSetsAside: {
+        ASSERT_TRUE(folded) << folded.error_text();
+        const auto kept = set_aside();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept.begin()->second, old_database);
+        const Json after = load();
+        EXPECT_EQ(bills_of(after), c.bills);
+        EXPECT_EQ(after.value(std::string(kUnreadableSnapshotMember), Json()),
+                  c.note_after_fold.empty() ? c.note : c.note_after_fold);
+        break;
+      }
+    }
+    // Later bills are taken and come back beside what was salvaged, and the
+    // next fold keeps what was kept aside.
+    ASSERT_TRUE(append(change_set(7, {bill("b6")})));
+    ASSERT_TRUE(fold_shop_changes(folders_, protection_, kOrg));
+    ASSERT_TRUE(append(change_set(8, {bill("b7")})));
+    std::set<std::string> later = c.bills;
+    later.insert({"b6", "b7"});
+    const Json last = load();
+    EXPECT_EQ(bills_of(last), later);
+    EXPECT_TRUE(last.contains(kUnreadableSnapshotMember)) << last.dump();
+    if (c.fold == Case::Fold::kAroundDamage) {
+      EXPECT_EQ(column_bytes("SELECT data FROM unreadable_changes"), damaged_bytes);
+    }
   }
+}
+
+// A shop.sqlite that is no database that can be read would refuse every
+// write for good: the write sets it aside, kept byte for byte with its side
+// files, makes a new database and goes on; the loads read the new database
+// on top of shop.db and keep saying that the old one could not be read.
+TEST_F(ShopSalvageTest, AWriteToAnUnreadableDatabaseSetsItAsideAndGoesOn) {
+  const std::string database_lost = damaged(
+      "The shop's database on this PC could not be read; its backup copy was used instead; "
+      "everything else was recovered");
+  struct Case {
+    std::string name;
+    std::string bytes;  // what stands at shop.sqlite
+    std::string wal;    // and beside it as its log ("" for none)
+    std::function<Status()> write;
+    std::set<std::string> bills;  // what the next load gives
+  };
+  const std::vector<Case> cases = {
+      {"an append to a file of text",
+       std::string(4096, 'x'),
+       "",
+       [&] { return status_of(append(change_set(7, {bill("b6")}))); },
+       {"b0", "b6"}},
+      {"an append to a cut database header beside a log",
+       std::string("SQLite format 3") + std::string(1, '\0') + std::string(80, '\xff'),
+       std::string(600, 'w'),
+       [&] { return status_of(append(change_set(7, {bill("b6")}))); },
+       {"b0", "b6"}},
+      {"a whole save",
+       std::string(4096, 'x'),
+       "",
+       [&] { return status_of(save(change_set(7, {bill("b6")}))); },
+       {"b6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(org_folder(kOrg));
+    make_copy();
+    write_bytes(sqlite_file(), c.bytes);
+    if (!c.wal.empty()) write_bytes(fs::path(sqlite_file()) += "-wal", c.wal);
+
+    auto written = c.write();
+    ASSERT_TRUE(written) << written.error_text();
+    const auto kept = set_aside();
+    ASSERT_FALSE(kept.empty());
+    // One database kept; its side files (its log, and the index SQLite made
+    // of it when it looked) beside it under its name.
+    const std::string name = kept.begin()->first;
+    for (const auto& [side, bytes] : kept) {
+      EXPECT_TRUE(side == name || side == name + "-wal" || side == name + "-shm") << side;
+    }
+    EXPECT_TRUE(name.starts_with(std::string(kSetAsidePrefix) + "20")) << name;
+    EXPECT_EQ(kept.begin()->second, c.bytes);
+    if (!c.wal.empty()) EXPECT_EQ(kept.at(name + "-wal"), c.wal);
+    EXPECT_FALSE(fs::exists(fs::path(sqlite_file()) += "-wal") &&
+                 read_bytes(fs::path(sqlite_file()) += "-wal") == c.wal);
+
+    const Json loaded = load();
+    EXPECT_EQ(bills_of(loaded), c.bills);
+    EXPECT_EQ(loaded.value(std::string(kUnreadableSnapshotMember), Json()),
+              c.bills.contains("b0") ? database_lost
+                                     : damaged("The shop's database on this PC could not be "
+                                               "read; everything else was recovered"));
+    // The organisation is listed once, and nothing else of its folder.
+    EXPECT_EQ(*invoke("list_shop_orgs"), Json::array({kOrg}));
+  }
+}
+
+// A database damaged inside, where an append or a whole save meets it,
+// would refuse them for good: what can be read of it goes into a new
+// database, and the damaged file is kept aside as it is.
+TEST_F(ShopSalvageTest, AWriteMeetingADamagedPageKeepsTheFileAsideAndWhatCouldBeRead) {
+  const std::string lost =
+      damaged("The shop's database on this PC could not be read; everything else was recovered");
+  struct Case {
+    std::string name;
+    std::function<Status()> write;
+    std::set<std::string> bills;
+  };
+  const std::vector<Case> cases = {
+      {"an append", [&] { return status_of(append(change_set(7, {bill("b6")}))); }, {"b0", "b6"}},
+      {"a whole save", [&] { return status_of(save(change_set(7, {bill("b6")}))); }, {"b6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(org_folder(kOrg));
+    make_copy();
+    std::string bytes = read_bytes(sqlite_file());
+    const std::size_t at = table_offset("snapshot_changes");
+    for (std::size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(0xA5);
+    write_bytes(sqlite_file(), bytes);
+
+    auto written = c.write();
+    ASSERT_TRUE(written) << written.error_text();
+    const auto kept = set_aside();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.begin()->second, bytes);
+    const Json loaded = load();
+    EXPECT_EQ(bills_of(loaded), c.bills);
+    EXPECT_EQ(loaded.value(std::string(kUnreadableSnapshotMember), Json()), lost);
+    ASSERT_TRUE(append(change_set(8, {bill("b7")})));
+    ASSERT_TRUE(fold_shop_changes(folders_, protection_, kOrg));
+    EXPECT_TRUE(bills_of(load()).contains("b7"));
+  }
+}
+
+// Databases that keep turning out unreadable are all kept, each under a
+// name of its own, up to the bound; past it the write is refused in plain
+// words and nothing is moved.
+TEST_F(ShopSalvageTest, UnreadableDatabasesInARowAreAllKeptUpToTheBound) {
+  make_copy();
+  std::set<std::string> contents;
+  for (std::size_t n = 1; n <= kMaxSetAside; ++n) {
+    const std::string bytes(4096, static_cast<char>('a' + n));
+    write_bytes(sqlite_file(), bytes);
+    contents.insert(bytes);
+    auto appended =
+        append(change_set(6 + static_cast<long long>(n), {bill("n" + std::to_string(n))}));
+    ASSERT_TRUE(appended) << n << ": " << appended.error_text();
+    std::set<std::string> kept;
+    for (const auto& [name, kept_bytes] : set_aside()) {
+      if (!name.ends_with("-shm") && !name.ends_with("-wal")) kept.insert(kept_bytes);
+    }
+    EXPECT_EQ(kept, contents) << n;
+    // The latest bill comes back on top of shop.db, and the note says once
+    // that the database could not be read.
+    const Json loaded = load();
+    EXPECT_EQ(bills_of(loaded), (std::set<std::string>{"b0", "n" + std::to_string(n)}));
+    EXPECT_EQ(loaded.value(std::string(kUnreadableSnapshotMember), Json()),
+              damaged("The shop's database on this PC could not be read; its backup copy was "
+                      "used instead; everything else was recovered"));
+  }
+  const std::string last(4096, 'z');
+  write_bytes(sqlite_file(), last);
+  const auto before = set_aside();
+  EXPECT_EQ(append(change_set(20, {bill("z")})).error_text(), damaged(kSetAsideFull));
+  EXPECT_EQ(save(change_set(20, {bill("z")})).error_text(), damaged(kSetAsideFull));
+  EXPECT_EQ(read_bytes(sqlite_file()), last);
+  EXPECT_EQ(set_aside(), before);
 }
 
 // A whole copy answers as before, with no note, and a store that holds it
