@@ -16,7 +16,7 @@ import { textField } from "./record-fields";
 import { numberOrNull } from "@/lib/money/loose-numbers";
 import { itemSearchKeys, listWordKey } from "./item-search-words";
 import { productKeyOf } from "@/lib/billing/product-groups";
-import { ALL_BRANCHES_SCOPE, itemListWords, type HeadKey, type HeadMarkKey } from "./product-heads";
+import { ALL_BRANCHES_SCOPE, defaultListWords, itemListWords, type HeadKey, type HeadMarkKey } from "./product-heads";
 
 export interface StoreIndex {
   name: string;
@@ -191,7 +191,7 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
     const keys = codeKeys(row.orgId, data);
     if (keys.length > 0) stored.ixCodes = keys;
     const words = itemSearchKeys(data);
-    const own = new Set(words);
+    const own = new Set([...words, ...defaultListWords()]);
     for (const word of itemListWords(data)) if (!own.has(word)) words.push(listWordKey(word));
     if (words.length > 0) stored.ixWords = words.map((word): [string, string] => [row.orgId, word]);
     stored.ixProduct = [row.orgId, productKeyOf(data)];

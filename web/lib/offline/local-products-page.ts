@@ -28,7 +28,7 @@ import {
 
 import { localShopProducts } from "./local-api-inventory";
 import { searchWords } from "./item-search-words";
-import { categoryWord, quickWord } from "./product-heads";
+import { categoryWord, defaultListWords, quickWord } from "./product-heads";
 import type { CatalogTally, HeadWordCount, JsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 
@@ -194,9 +194,9 @@ const QUICK_FIGURES: Record<Exclude<QuickFilter, "all">, keyof Pick<CatalogTally
 
 /**
  * How the page finds its products: a search word few items have (counted
- * exactly within the bound) is read with its items; otherwise the run of the
- * quick filter or category with the fewest entries (from the figures) is
- * walked, else every product. Each word of a search must start a word of the
+ * exactly within the bound, and starting no default word) is read with its
+ * items; otherwise the run of the quick filter or category with the fewest
+ * entries (from the figures) is walked, else every product. Each word of a search must start a word of the
  * product; a word no item has means no match, except a number, which may be
  * part of a longer one (a price's digits) and then only narrows through the
  * other words.
@@ -205,7 +205,11 @@ async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promi
   const having: string[] = [];
   let rarest: { word: string; entries: number } | null = null;
   const words = [...new Set(searchWords(query.q).map(({ word }) => word))];
-  const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX, SEARCH_COUNT_PAGES * query.limit) })));
+  // A word that starts a default word (see `defaultListWords`) may be in products no item's words name.
+  const countable = (word: string) => !defaultListWords().some((other) => other.startsWith(word));
+  const counted = await Promise.all(
+    words.map(async (word) => ({ word, found: countable(word) ? await reads.headWords(word, SEARCH_RUNS_MAX, SEARCH_COUNT_PAGES * query.limit) : null })),
+  );
   for (const { word, found } of counted) {
     if (found !== null && found.entries === 0) {
       if (NUMBER.test(word)) continue;

@@ -245,7 +245,7 @@ describe("hot paths read the same records in a shop six times the size", () => {
       expect(first.items).toHaveLength(5);
       return handleLocalApi(`/api/v1/shop/products?q=item%207&limit=5&cursor=${encodeURIComponent(first.nextCursor)}`);
     }],
-    // Every product's unit is "pc", a word the counter's search does not look at: found among the list's words, and walked.
+    // Every product's unit is "pc", the default one, which no item's words carry: checked on each product walked.
     ["a stock list search on a word only the list's search finds", () => handleLocalApi("/api/v1/shop/products?q=pc&limit=15")],
     // Three products run low at both sizes: only they are read, not the products walked past.
     ["the stock list's low stock", () => handleLocalApi("/api/v1/shop/products?quick=low&limit=25")],
@@ -653,16 +653,16 @@ describe("what an item costs the indexes", () => {
   // [kind, the items written together (one product's sizes share it), the most index entries an item may have]:
   // before, a head carried every word of its product in each scope besides its marks (36, 25 and 57 entries an item).
   const kinds: Array<[string, JsonObject[], number]> = [
-    ["a single item with a barcode and a code", [inventoryItem("i-kurta", { name: "Cotton kurta 12", barcode: "8900000000012", sku: "CK-12", reorderLevel: 5 })], 20],
+    ["a single item with a barcode and a code", [inventoryItem("i-kurta", { name: "Cotton kurta 12", barcode: "8900000000012", sku: "CK-12", reorderLevel: 5 })], 18],
     [
       "the four sizes of a product",
       ["28", "30", "32", "34"].map((size) => inventoryItem(`i-jeans-${size}`, { name: "Denim jeans", productId: "p-jeans", productName: "Denim jeans", size, barcode: `89000000001${size}` })),
-      18,
+      16,
     ],
     [
       "an item with a brand, category, supplier and description",
       [inventoryItem("i-bottle", { name: "Steel water bottle 750 ml", barcode: "8900000000029", sku: "SWB-29", brand: "Riverline", categoryKey: "kitchen", subCategoryKey: "bottles", supplierName: "Ravi Traders", description: "Double walled, keeps cold for a day", color: "Blue" })],
-      28,
+      27,
     ],
   ];
 

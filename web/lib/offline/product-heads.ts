@@ -120,6 +120,19 @@ export function itemListWords(item: JsonObject): string[] {
   return [...new Set(searchWords(productListEntry(product, LOOKUP).haystack).map(({ word }) => word))];
 }
 
+let defaultWords: readonly string[] | null = null;
+
+/**
+ * The words a product has without any item saying them (the default unit,
+ * the uncategorised category's label, the default name): most products have
+ * them, so no item's words carry them, and a search word that starts one is
+ * not counted but checked on each product walked.
+ */
+export function defaultListWords(): readonly string[] {
+  defaultWords ??= itemListWords({});
+  return defaultWords;
+}
+
 function emptyTally(): CatalogTally {
   return { products: 0, variants: 0, withVariants: 0, lowStock: 0, missingBarcode: 0, categories: {}, subCategories: {}, brands: {}, suppliers: {} };
 }
