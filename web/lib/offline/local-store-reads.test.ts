@@ -651,13 +651,13 @@ describe("the stock list from the product heads", () => {
 
 describe("what an item costs the indexes", () => {
   // [kind, the items written together (one product's sizes share it), the most index entries an item may have]:
-  // before, a head carried every word of its product in each scope besides its marks (36, 25 and 57 entries an item).
+  // before, a head carried every word of its product in each scope besides its marks (36, 20 and 57 entries an item).
   const kinds: Array<[string, JsonObject[], number]> = [
     ["a single item with a barcode and a code", [inventoryItem("i-kurta", { name: "Cotton kurta 12", barcode: "8900000000012", sku: "CK-12", reorderLevel: 5 })], 18],
     [
       "the four sizes of a product",
       ["28", "30", "32", "34"].map((size) => inventoryItem(`i-jeans-${size}`, { name: "Denim jeans", productId: "p-jeans", productName: "Denim jeans", size, barcode: `89000000001${size}` })),
-      16,
+      15,
     ],
     [
       "an item with a brand, category, supplier and description",
