@@ -12,6 +12,13 @@ const WORD = /[\p{L}\p{N}]+/gu;
 /** Marks a price key in the words index; no word starts with it. */
 const PRICE_MARK = "\u0000";
 
+/**
+ * Marks a word the stock list finds an item's product by that the counter's
+ * name search does not look at (a description's, a supplier's, a category's):
+ * the name search reads the unmarked words alone.
+ */
+const LIST_MARK = "\u0003";
+
 /** The texts a name search looks into: name, codes, size, colour, variant, product name and brand. */
 export function billingSearchTexts(item: JsonObject): string[] {
   const product = isJsonObject(item.product) ? item.product : {};
@@ -44,6 +51,27 @@ export function itemSearchKeys(item: JsonObject): string[] {
   const sell = item.sellPaise;
   if (sell !== null && sell !== undefined) keys.add(priceWord(toPaiseBigInt(sell as string | number)));
   return [...keys];
+}
+
+/** The words index key of a word only the stock list's search finds the item by. */
+export function listWordKey(word: string): string {
+  return `${LIST_MARK}${word}`;
+}
+
+/**
+ * The two ranges of the words index the stock list reads a prefix by: the
+ * words both searches find items by, and those only the list's does.
+ */
+export function listWordRanges(prefix: string): Array<[lower: string, upper: string]> {
+  return [
+    [prefix, `${prefix}\uffff`],
+    [listWordKey(prefix), listWordKey(`${prefix}\uffff`)],
+  ];
+}
+
+/** The word of a key of either range of `listWordRanges`. */
+export function listWordOf(key: string): string {
+  return key.startsWith(LIST_MARK) ? key.slice(LIST_MARK.length) : key;
 }
 
 /**

@@ -747,6 +747,8 @@ const ROUTES: readonly LocalRoute[] = [
         heads: (after, limit, walk) => db().readRows<JsonObject>("inventory", orgId, { by: "heads", scope, after, limit, ...walk }),
         members: async (productKeys) => (await db().readRows<JsonObject>("inventory", orgId, { by: "products", productKeys })).filter(inBranch),
         headWords: (prefix, most, countMax) => db().headWordsOf(orgId, scope, prefix, most, countMax),
+        wordItems: async (prefix, limit) => (await db().readRows<JsonObject>("inventory", orgId, { by: "listWord", prefix, limit })).filter(inBranch),
+        item: async (id) => (await db().readRows<JsonObject>("inventory", orgId, { by: "ids", ids: [id] }))[0] ?? null,
         figures: await db().catalogFigures(orgId, scope),
       },
       productListQueryOf(query),

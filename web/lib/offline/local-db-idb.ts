@@ -48,7 +48,9 @@ import {
   isJsonObject,
 } from "./local-db-types";
 import {
+  DROPPED_INDEXES,
   EXTRA_INDEXES,
+  ORG_READ_INDEX,
   STORES_READ_BY_NEWEST,
   billNumberKey,
   isStoredRow,
@@ -75,7 +77,7 @@ import {
 import { currentPageLifeId } from "./page-life";
 import { noteLocalWrite } from "./local-write-generation";
 import { markPageStep } from "../shell/page-marks";
-import { priceWord } from "./item-search-words";
+import { listWordOf, listWordRanges, priceWord } from "./item-search-words";
 import { applyItemChange, stockSnapshotOfTallies, stockTotalsOfTallies, type StockTallies } from "./stock-figures";
 import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
 import { applyProductChange, catalogTallyOf, catalogTalliesOf, headKeysOf, productKeyOfRow, type CatalogTallies } from "./product-heads";
@@ -233,7 +235,7 @@ async function moveProductHeads(
     const members = [...after.values()];
     applyProductChange(tallies.get(orgId) ?? {}, before, members);
     const heads = headKeysOf(orgId, productKey, members);
-    const storedHeads = new Map(stored.map((row) => [row.id, row.ixHead ? { ixHead: row.ixHead, ixHeadWords: row.ixHeadWords ?? [] } : undefined]));
+    const storedHeads = new Map(stored.map((row) => [row.id, row.ixHead ? { ixHead: row.ixHead, ixHeadMarks: row.ixHeadMarks ?? [] } : undefined]));
     for (const member of members) {
       const own = heads.get(member.id);
       if (!latest.has(member.id) && sameHeads(own, storedHeads.get(member.id))) continue;
@@ -563,28 +565,39 @@ function byRecordId(left: unknown, right: unknown): number {
   return compareKeys((left as StoredRecord).id, (right as StoredRecord).id);
 }
 
+/** The index an organisation's rows of a store read through "newest" or "ordered" are found by (see `ORG_READ_INDEX`). */
+function orgReadIndex(objectStore: IDBObjectStore): IDBIndex | null {
+  const name = ORG_READ_INDEX[objectStore.name as LocalStoreName];
+  return name === undefined ? null : objectStore.index(name);
+}
+
 /** The organisation's records of a store, in id order as its organisation index gives them. */
 async function orgRecords(objectStore: IDBObjectStore, orgId: string): Promise<unknown[]> {
-  if (!STORES_READ_BY_NEWEST.has(objectStore.name as LocalStoreName)) return requestResult(objectStore.index(ORG_INDEX).getAll(orgId));
-  return (await readNewestOf(objectStore.index("newest"), orgId, "records")).sort(byRecordId);
+  const index = orgReadIndex(objectStore);
+  if (index === null) return requestResult(objectStore.index(ORG_INDEX).getAll(orgId));
+  return (await readNewestOf(index, orgId, "records")).sort(byRecordId);
 }
 
 /** The primary keys of the organisation's records of a store (at most `count`), in no promised order. */
 async function orgKeys(objectStore: IDBObjectStore, orgId: string, count?: number): Promise<IDBValidKey[]> {
-  if (!STORES_READ_BY_NEWEST.has(objectStore.name as LocalStoreName)) return requestResult(objectStore.index(ORG_INDEX).getAllKeys(orgId, count));
-  return (await readNewestOf(objectStore.index("newest"), orgId, "keys", count)) as IDBValidKey[];
+  const index = orgReadIndex(objectStore);
+  if (index === null) return requestResult(objectStore.index(ORG_INDEX).getAllKeys(orgId, count));
+  return (await readNewestOf(index, orgId, "keys", count)) as IDBValidKey[];
 }
 
 /**
- * Drops the organisation index of a store read through "newest" (version 9).
- * A row the store kept without a "newest" key (a sale whose data is not an
+ * Drops the organisation index of a store read through another index that
+ * begins with the organisation (sales since version 9, items since 12). A
+ * row the store kept without a key there (a sale whose data is not an
  * object) would vanish from its organisation's reads: when the index holds
- * fewer entries than the store has rows, those rows are written again with
- * their key first. Otherwise nothing is read.
+ * fewer entries than the store has rows, the rows are written again with
+ * their keys first. Otherwise nothing is read.
  */
 function dropOrgIndex(objectStore: IDBObjectStore): void {
+  const index = orgReadIndex(objectStore);
+  if (index === null) return;
   const countRows = objectStore.count();
-  const countIndexed = objectStore.index("newest").count();
+  const countIndexed = index.count();
   countIndexed.onsuccess = () => {
     if (countRows.result === countIndexed.result) return;
     const walk = objectStore.openCursor();
@@ -592,9 +605,7 @@ function dropOrgIndex(objectStore: IDBObjectStore): void {
       const cursor = walk.result;
       if (!cursor) return;
       const record = cursor.value as StoredRecord;
-      if (isStoredRow(record) && (record as StoredRow).ixTime === undefined) {
-        cursor.update(storedRow(objectStore.name as RowStoreName, plainRow(record)));
-      }
+      if (isStoredRow(record)) cursor.update(storedRow(objectStore.name as RowStoreName, plainRow(record)));
       cursor.continue();
     };
   };
@@ -734,19 +745,11 @@ function writeProductHeads(inventory: IDBObjectStore, meta: IDBObjectStore, item
 /** A head's place in the list's order: its head key after the organisation and scope. */
 type HeadOrder = [price: number, name: string, productKey: string];
 
-/**
- * Whether a head row is taken by a "heads" read: its product has one of the
- * head `words` (when given) and a word starting with each of `having`, in
- * the scope.
- */
-function headWordFilter(orgId: string, scope: string, words: readonly string[] | null, having: readonly string[]): (row: StoredRow) => boolean {
-  if (words === null && having.length === 0) return () => true;
-  const wanted = words === null ? null : new Set(words);
-  return (row) => {
-    const own = (row.ixHeadWords ?? []).filter((key) => key[0] === orgId && key[1] === scope).map((key) => key[2]);
-    if (wanted !== null && !own.some((word) => wanted.has(word))) return false;
-    return having.every((prefix) => own.some((word) => word.startsWith(prefix)));
-  };
+/** Whether a head row is taken by a "heads" read: its product has one of the head `marks` (when given) in the scope. */
+function headMarkFilter(orgId: string, scope: string, marks: readonly string[] | null): (row: StoredRow) => boolean {
+  if (marks === null) return () => true;
+  const wanted = new Set(marks);
+  return (row) => (row.ixHeadMarks ?? []).some((key) => key[0] === orgId && key[1] === scope && wanted.has(key[2]));
 }
 
 function missingStores(db: IDBDatabase): string[] {
@@ -773,8 +776,6 @@ const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
 
 /** The rows the first request of a paged index read takes at most, and any request. */
 const PAGE_BATCH_FIRST = 64;
-/** Keys of another search word one batch of heads fetches over its stretch before its heads are read instead (see `walkHeadKeys`). */
-const STRETCH_KEYS_PER_HEAD = 4;
 const PAGE_BATCH_MAX = 512;
 
 /** What goes into a store: row-store records with their index keys, others as they are. */
@@ -940,6 +941,17 @@ export class IndexedDbShopStore implements ShopLocalDb {
           const key = [orgId, priceWord(read.paise)];
           return this.readDistinct<TData>(objectStore.index("words"), key, key, read.limit);
         }
+        case "listWord": {
+          const index = objectStore.index("words");
+          const found = new Map<string, TData>();
+          for (const [lower, upper] of listWordRanges(read.prefix)) {
+            for (const data of await this.readDistinct<TData>(index, [orgId, lower], [orgId, upper], read.limit)) {
+              const id = isJsonObject(data) ? String(data.id) : "";
+              if (!found.has(id)) found.set(id, data);
+            }
+          }
+          return [...found.values()];
+        }
         case "product":
           return matching("product", [orgId, read.productKey]);
         case "products": {
@@ -965,34 +977,37 @@ export class IndexedDbShopStore implements ShopLocalDb {
     });
   }
 
-  async headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null> {
+  /**
+   * Counted from the items' words (see `listWordRanges`), which are the
+   * scope's and every other branch's: the count is the most the scope can
+   * have, and none means none in any scope.
+   */
+  async headWordsOf(orgId: string, _scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null> {
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     if (!keyRange || prefix === "") return null;
     return this.read(["inventory"], async (tx) => {
-      const index = tx.objectStore("inventory").index("headWords");
-      const range = keyRange.bound([orgId, scope, prefix], [orgId, scope, `${prefix}\uffff`]);
-      // Word by word: each step opens the index again past the last word's
-      // entries, a seek wherever the engine keeps the index in order (a
-      // cursor's continue to a key may instead step over every entry).
-      const upper: IDBValidKey = [orgId, scope, `${prefix}\uffff`];
-      let words: string[] | null = [];
-      let next = keyRange.bound([orgId, scope, prefix], upper);
-      for (;;) {
-        const cursor = await requestResult(index.openKeyCursor(next));
-        if (!cursor) break;
-        const word = String((cursor.key as IDBValidKey[])[2]);
-        words.push(word);
-        if (words.length > most) {
-          words = null;
-          break;
-        }
-        next = keyRange.bound([orgId, scope, word, []], upper, true, false);
-      }
-      if (words === null) return null;
-      // Counted from at most one key past the bound: a word every product has costs what a rare one does.
+      const index = tx.objectStore("inventory").index("words");
+      const words = new Set<string>();
       const bound = Math.max(0, Math.trunc(countMax));
-      const keys = await requestResult(index.getAllKeys(range, bound + 1));
-      return { words, entries: Math.min(keys.length, bound), exact: keys.length <= bound };
+      let keys = 0;
+      for (const [lower, upperWord] of listWordRanges(prefix)) {
+        // Word by word: each step opens the index again past the last word's
+        // entries, a seek wherever the engine keeps the index in order (a
+        // cursor's continue to a key may instead step over every entry).
+        const upper: IDBValidKey = [orgId, upperWord];
+        let next = keyRange.bound([orgId, lower], upper);
+        for (;;) {
+          const cursor = await requestResult(index.openKeyCursor(next));
+          if (!cursor) break;
+          const key = String((cursor.key as IDBValidKey[])[1]);
+          words.add(listWordOf(key));
+          if (words.size > most) return null;
+          next = keyRange.bound([orgId, key], upper, true, false);
+        }
+        // Counted from at most one key past the bound: a word every item has costs what a rare one does.
+        if (keys <= bound) keys += (await requestResult(index.getAllKeys(keyRange.bound([orgId, lower], upper), bound + 1 - keys))).length;
+      }
+      return { words: [...words].sort(), entries: Math.min(keys, bound), exact: keys <= bound };
     });
   }
 
@@ -1153,7 +1168,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const limit = Math.max(0, Math.trunc(read.limit));
     if (limit === 0) return found;
     const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
-    const takes = read.by === "heads" ? headWordFilter(orgId, scope, read.words ?? null, read.having ?? []) : () => true;
+    const takes = read.by === "heads" ? headMarkFilter(orgId, scope, read.marks ?? null) : () => true;
     const walked = read.by === "heads" ? read.walked : undefined;
     // A sale whose data is not a bill is in "newest" only so that its organisation finds it (see storedRow).
     const isRecord = read.by === "newest" ? (row: StoredRow) => isJsonObject(row.data) : () => true;
@@ -1174,97 +1189,24 @@ export class IndexedDbShopStore implements ShopLocalDb {
     // A row the walk took from the index has its key there.
     const walkedKey = (row: StoredRow): IDBValidKey => keyOf(row) ?? upper;
     const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
-    const [only] = read.by === "heads" ? (read.words ?? []) : [];
-    if (read.by === "heads" && only !== undefined && read.words?.length === 1 && read.havingWords && read.havingWords.length > 0 && keyRange) {
-      const of = { orgId, scope, word: only, after, having: read.havingWords };
-      await this.walkHeadKeys(objectStore, keyRange, of, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, take, (id) => walked?.(id) ?? false);
-    } else if (read.by === "heads" && read.words && keyRange) {
-      const runs = objectStore.index("headWords");
-      await this.walkHeadWords(runs, keyRange, { orgId, scope, words: read.words, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+    if (read.by === "heads" && read.marks && keyRange) {
+      const runs = objectStore.index("headMarks");
+      await this.walkHeadMarks(runs, keyRange, { orgId, scope, marks: read.marks, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     } else if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
   }
 
   /**
-   * The heads of the products that have the head word and, for each of
-   * `having`, one of its words, in the list's order from after `after`: the
-   * word's run is taken by its keys a batch at a time, each other word's
-   * keys over the same stretch of the order are matched against it, and only
-   * the heads found in all are read. A common other word may have far more
-   * keys over that stretch than the batch has heads: past a few times the
-   * batch, the batch's heads are read and their own words checked instead,
-   * so a batch costs about its size whichever words the search has.
-   */
-  private async walkHeadKeys(
-    objectStore: IDBObjectStore,
-    keyRange: typeof IDBKeyRange,
-    of: { orgId: string; scope: string; word: string; after: HeadOrder | null; having: ReadonlyArray<readonly string[]> },
-    firstBatch: number,
-    nextBatch: (visited: number, previous: number) => number,
-    take: (row: StoredRow) => boolean,
-    walked: (id: string) => boolean,
-  ): Promise<void> {
-    const { orgId, scope, word } = of;
-    // A prefix that stands for the walked word itself holds for every head of the run.
-    const having = of.having.filter((words) => !words.includes(word));
-    const hasAll = (row: StoredRow): boolean => {
-      const own = new Set((row.ixHeadWords ?? []).filter((key) => key[0] === orgId && key[1] === scope).map((key) => key[2]));
-      return having.every((words) => words.some((other) => own.has(other)));
-    };
-    const index = objectStore.index("headWords");
-    const upper: IDBValidKey = [orgId, scope, word, []];
-    let from: IDBValidKey[] = of.after ?? [];
-    let open = of.after !== null;
-    let batch = Math.max(1, firstBatch);
-    let visited = 0;
-    const rowOf = async (id: string) => (await requestResult(objectStore.get(id))) as StoredRow | undefined;
-    for (;;) {
-      const ids = (await requestResult(index.getAllKeys(keyRange.bound([orgId, scope, word, ...from], upper, open, false), batch))) as string[];
-      const lastId = ids[ids.length - 1];
-      const last = lastId === undefined ? undefined : await rowOf(lastId);
-      if (!last) return;
-      const to = last.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [];
-      const most = ids.length * STRETCH_KEYS_PER_HEAD;
-      const sets = await Promise.all(
-        having.map(async (words) => {
-          const found = new Set<IDBValidKey>();
-          for (const other of words) {
-            const range = keyRange.bound([orgId, scope, other, ...from], [orgId, scope, other, ...to], open, false);
-            const keys = await requestResult(index.getAllKeys(range, most + 1 - found.size));
-            for (const id of keys) found.add(id);
-            if (found.size > most) return null;
-          }
-          return found;
-        }),
-      );
-      const byKeys = sets.every((set) => set !== null);
-      const matching = byKeys ? ids.filter((id) => sets.every((set) => set?.has(id))) : ids;
-      const read = await Promise.all(matching.map(async (id) => [id, id === lastId ? last : await rowOf(id)] as const));
-      const rows = new Map(read.filter(([, row]) => byKeys || (row !== undefined && hasAll(row))));
-      for (const id of ids) {
-        if (walked(id)) return;
-        visited += 1;
-        const row = rows.get(id);
-        if (row && !take(row)) return;
-      }
-      if (ids.length < batch) return;
-      from = to;
-      open = true;
-      batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, batch)));
-    }
-  }
-
-  /**
-   * The heads of the products that have one of the head words, in the list's
-   * order from after `after`: one run of the head words index per word, each
+   * The heads of the products that have one of the head marks, in the list's
+   * order from after `after`: one run of the head marks index per mark, each
    * taken in batches as `walkInBatches` takes one, merged by their order. A
-   * head found in two runs (its product has both words) is visited once.
+   * head found in two runs (its product has both marks) is visited once.
    */
-  private async walkHeadWords(
+  private async walkHeadMarks(
     index: IDBIndex,
     keyRange: typeof IDBKeyRange,
-    of: { orgId: string; scope: string; words: readonly string[]; after: HeadOrder | null },
+    of: { orgId: string; scope: string; marks: readonly string[]; after: HeadOrder | null },
     firstBatch: number,
     nextBatch: (visited: number, previous: number) => number,
     visit: (row: StoredRow) => boolean,
@@ -1272,8 +1214,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const { orgId, scope, after } = of;
     const factory = this.factory();
     const orderIn = (row: StoredRow, word: string): HeadOrder =>
-      (row.ixHeadWords?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
-    const runs = [...new Set(of.words)].map((word) => ({
+      (row.ixHeadMarks?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
+    const runs = [...new Set(of.marks)].map((word) => ({
       word,
       lower: (after ? [orgId, scope, word, ...after] : [orgId, scope, word]) as IDBValidKey,
       lowerOpen: after !== null,
@@ -1995,6 +1937,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
             }
           } else if (upgrade) {
             const existing = upgrade.objectStore(store);
+            for (const dropped of DROPPED_INDEXES[store] ?? []) if (existing.indexNames.contains(dropped)) existing.deleteIndex(dropped);
             if (!byNewest && !existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
             // A store without "newest" gets it first, its rows written again with their keys.
             addMissingIndexes(existing, store);

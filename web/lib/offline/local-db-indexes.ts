@@ -14,9 +14,9 @@ import type { LocalRow, LocalStoreName } from "./local-db-types";
 import { isJsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 import { numberOrNull } from "@/lib/money/loose-numbers";
-import { itemSearchKeys } from "./item-search-words";
+import { itemSearchKeys, listWordKey } from "./item-search-words";
 import { productKeyOf } from "@/lib/billing/product-groups";
-import { ALL_BRANCHES_SCOPE, type HeadKey, type HeadWordKey } from "./product-heads";
+import { ALL_BRANCHES_SCOPE, defaultListWords, itemListWords, type HeadKey, type HeadMarkKey } from "./product-heads";
 
 export interface StoreIndex {
   name: string;
@@ -48,14 +48,15 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
   inventory: [
     ORDERED,
     { name: "codes", keyPath: "ixCodes", multiEntry: true },
-    // Every word of an item's search texts and its price (see item-search-words).
+    // Every word of an item's search texts and its price, and the other words
+    // the stock list finds its product by, each once (see item-search-words).
     { name: "words", keyPath: "ixWords", multiEntry: true },
     // Items by the product they are a variant of (see `productKeyOf`).
     { name: "product", keyPath: "ixProduct" },
     // One item per product and scope, in the stock list's order (see product-heads).
     { name: "heads", keyPath: "ixHead", multiEntry: true },
-    // The same heads by each word of their product and each quick filter it passes, in the list's order within a word.
-    { name: "headWords", keyPath: "ixHeadWords", multiEntry: true },
+    // The same heads by each quick filter their product passes and its category, in the list's order within a mark.
+    { name: "headMarks", keyPath: "ixHeadMarks", multiEntry: true },
     // Items with stock by their quantity, in their branch and among every branch's (see `stockKeys`).
     { name: "stock", keyPath: "ixStock", multiEntry: true },
   ],
@@ -77,18 +78,28 @@ export const EXTRA_INDEXES: Record<LocalStoreName, readonly StoreIndex[]> = {
 };
 
 /**
- * Stores without the "orgId" index: an organisation's sales are read through
- * "newest", which holds every sale under keys that begin with its
- * organisation (a year of bills would otherwise write one more entry each).
+ * Stores without the "orgId" index, and the index an organisation's rows are
+ * read through instead: its sales through "newest" and its items through
+ * "ordered", each holding every row under a key that begins with its
+ * organisation (one entry less for every bill and item).
  */
-export const STORES_READ_BY_NEWEST: ReadonlySet<LocalStoreName> = new Set(["sales"]);
+export const ORG_READ_INDEX: Partial<Record<LocalStoreName, string>> = { sales: "newest", inventory: "ordered" };
+
+export const STORES_READ_BY_NEWEST: ReadonlySet<LocalStoreName> = new Set(Object.keys(ORG_READ_INDEX) as LocalStoreName[]);
+
+/** Indexes an earlier version kept that no read uses any more: an upgrade drops them. */
+export const DROPPED_INDEXES: Partial<Record<LocalStoreName, readonly string[]>> = {
+  // A head by every word of its product in each scope: a search now reads the items' own words.
+  inventory: ["headWords"],
+};
 
 const PENDING_STORES: ReadonlySet<LocalStoreName> = new Set(
   (Object.keys(EXTRA_INDEXES) as LocalStoreName[]).filter((store) => EXTRA_INDEXES[store].includes(PENDING)),
 );
 
 /** The fields a stored row may carry beyond {id, orgId, data}. */
-const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixBarcode", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadWords", "ixStock", "ixPhone", "ixGstin"] as const;
+// "ixHeadWords" was kept by version 11 and before; a row read back from then never shows it.
+const DERIVED_FIELDS = ["ixPending", "ixTime", "ixCustomer", "ixBill", "ixBarcode", "ixSale", "ixCodes", "ixWords", "ixProduct", "ixHead", "ixHeadMarks", "ixHeadWords", "ixStock", "ixPhone", "ixGstin"] as const;
 
 export interface StoredRow {
   id: string;
@@ -105,7 +116,7 @@ export interface StoredRow {
   ixProduct?: [string, string];
   /** Set by the store's inventory writes, which see the item's whole product (see product-heads). */
   ixHead?: HeadKey[];
-  ixHeadWords?: HeadWordKey[];
+  ixHeadMarks?: HeadMarkKey[];
   ixStock?: StockKey[];
   ixPhone?: [string, string];
   ixGstin?: [string, string];
@@ -179,8 +190,10 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
   } else if (store === "inventory") {
     const keys = codeKeys(row.orgId, data);
     if (keys.length > 0) stored.ixCodes = keys;
-    const words = itemSearchKeys(data).map((word): [string, string] => [row.orgId, word]);
-    if (words.length > 0) stored.ixWords = words;
+    const words = itemSearchKeys(data);
+    const own = new Set([...words, ...defaultListWords()]);
+    for (const word of itemListWords(data)) if (!own.has(word)) words.push(listWordKey(word));
+    if (words.length > 0) stored.ixWords = words.map((word): [string, string] => [row.orgId, word]);
     stored.ixProduct = [row.orgId, productKeyOf(data)];
     const stock = stockKeys(row.orgId, data);
     if (stock.length > 0) stored.ixStock = stock;

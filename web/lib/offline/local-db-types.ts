@@ -29,7 +29,7 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // to the running stock figures.
 // 11 added what each item sold per day (see sold-days), counted once from the
 // stored bills.
-export const LOCAL_DB_VERSION = 11;
+export const LOCAL_DB_VERSION = 12;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -324,16 +324,18 @@ export interface LocalWritePlan<TResult> {
  * - "word": inventory items one of whose search words starts with one of
  *   `prefixes` (lower case): the prefix with the fewest index entries
  *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
+ * - "listWord": inventory items one of whose words the stock list's search
+ *   finds their product by starts with `prefix` (lower case), at most
+ *   `limit` entries of each of its two runs (see `listWordRanges`);
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
  * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;
  * - "products": the same for each of `productKeys`, all in one transaction;
  * - "heads": one inventory item per product of the scope (a branch id, or "*"
  *   for every branch), in the stock list's order (see product-heads), from
- *   after the head item `after`, likewise; with `words`, only the heads of
- *   products that have one of these head words (see product-heads), merged
- *   in the list's order; with `having`, only those whose product has a word
- *   starting with each of these (lower case), the others walked past;
+ *   after the head item `after`, likewise; with `marks`, only the heads of
+ *   products that have one of these head marks (see product-heads), merged
+ *   in the list's order;
  * A paged read whose `after` row is missing (or another organisation's)
  * reads nothing: the page it continues no longer exists.
  */
@@ -343,16 +345,8 @@ export type RowRead<TData = unknown> =
       by: "newest" | "order" | "heads";
       /** The scope of a "heads" read. */
       scope?: string;
-      /** Head words whose products a "heads" read walks instead of every product's (see product-heads). */
-      words?: readonly string[];
-      /** Word prefixes each product a "heads" read takes must have. */
-      having?: readonly string[];
-      /**
-       * The head words each of `having` stands for, when known: a "heads"
-       * read of one word's run then finds the products that have them from
-       * the index's keys and reads only those.
-       */
-      havingWords?: ReadonlyArray<readonly string[]>;
+      /** Head marks whose products a "heads" read walks instead of every product's (see product-heads). */
+      marks?: readonly string[];
       /** Asked of each head a "heads" read walks (taken or not), by id; the walk ends at the first it holds for. */
       walked?: (id: string) => boolean;
       after?: string | null;
@@ -369,13 +363,14 @@ export type RowRead<TData = unknown> =
   | { by: "bill"; billNumber: string }
   | { by: "billBarcode"; code: string }
   | { by: "word"; prefixes: readonly string[]; limit: number }
+  | { by: "listWord"; prefix: string; limit: number }
   | { by: "price"; paise: bigint; limit: number }
   | { by: "ids"; ids: readonly string[] }
   | { by: "product"; productKey: string }
   /** The items of several products at once, in one transaction: a page's products. */
   | { by: "products"; productKeys: readonly string[] };
 
-/** Head words of a prefix and their entries, counted up to a bound (see `headWordsOf`). */
+/** The words of a prefix the stock list finds products by, and their entries counted up to a bound (see `headWordsOf`). */
 export interface HeadWordCount {
   words: string[];
   entries: number;
@@ -446,11 +441,12 @@ export interface ShopLocalDb {
   /** The running figures of the stock list in a scope (see product-heads); no item is read. */
   catalogFigures(orgId: string, scope: string): Promise<CatalogTally>;
   /**
-   * The head words (see product-heads) of a scope that start with `prefix`,
-   * and how many head word entries they have, from the index's keys (no item
-   * is read), counted up to `countMax`: `exact` is false when there are more;
-   * null when more than `most` words start with it, or when this store cannot
-   * count a range.
+   * The words the stock list's search finds products by (see "listWord")
+   * that start with `prefix`, and how many items' entries they have, from
+   * the index's keys (no item is read), counted up to `countMax`: `exact` is
+   * false when there are more. The count is of every branch's items, so the
+   * most a scope can have. Null when more than `most` words start with it,
+   * or when this store cannot count a range.
    */
   headWordsOf(orgId: string, scope: string, prefix: string, most: number, countMax: number): Promise<HeadWordCount | null>;
   /** Whether the organisation has more than `count` rows in the store, found from at most count + 1 keys, not the rows. */

@@ -1,20 +1,25 @@
-// The stock list answered from the local store, a page at a time. The page
-// walks product heads (one item per product, in the list's order) from after
-// the cursor and reads only the products it looks at: every product's heads,
-// or, for a search or a quick filter, the heads of the products that have its
-// rarest word or pass the filter (counted from the index's keys first, up to
-// a bound), so a page costs about what it shows however large the catalogue
-// is. The figures beside the list come from the running catalogue tallies,
-// so no answer reads the whole catalogue; a search's count of matches is
-// exact only where the index gives it within that bound.
+// The stock list answered from the local store, a page at a time. A search
+// whose rarest word few items have (counted from the words index's keys, up
+// to a bound) reads those items and their products and sorts them itself.
+// Otherwise the page walks product heads (one item per product, in the
+// list's order) from after the cursor and reads only the products it looks
+// at: every product's heads, or, for a quick filter or a category, the heads
+// of the products that pass it; a search's words are checked on each. So a
+// page costs about what it shows however large the catalogue is. The figures
+// beside the list come from the running catalogue tallies, so no answer
+// reads the whole catalogue; a search's count of matches is exact where its
+// rarest word's items were read, and estimated otherwise.
 
 import { productKeyOf } from "@/lib/billing/product-groups";
 import {
   categoryLookup,
+  compareOrderKeys,
   passesBaseFilters,
   passesCategoryFilters,
   productListEntry,
+  productOrderKey,
   type ProductListEntry,
+  type ProductOrderKey,
   type ProductListQuery,
   type ProductListSummary,
   type QuickFilter,
@@ -23,34 +28,28 @@ import {
 
 import { localShopProducts } from "./local-api-inventory";
 import { searchWords } from "./item-search-words";
-import { categoryWord, quickWord } from "./product-heads";
+import { categoryWord, defaultListWords, quickWord } from "./product-heads";
 import type { CatalogTally, HeadWordCount, JsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 
 /** Products one page looks at, at most, when the filters leave few of them; the page then says there is more. */
 export const PRODUCT_PAGE_SCAN_LIMIT = 1000;
 
-/** The most head words one word of a search may stand for before the search walks every product instead. */
+/** The most words one word of a search may stand for before it is no longer counted. */
 export const SEARCH_RUNS_MAX = 16;
 
 /**
- * How many pages' worth of one search word's entries are counted, at most.
- * A word more products share counts as "at least this many": the rarest word
- * is still found, and the count beside the list becomes an estimate, rather
- * than a common word costing in proportion to the products that have it.
+ * How many pages' worth of one search word's entries are counted, at most,
+ * and read when it is the rarest. A word more items share counts as "at
+ * least this many": the rarest word is still found, and a search of common
+ * words walks the list instead, rather than costing in proportion to the
+ * products that have them.
  */
 export const SEARCH_COUNT_PAGES = 4;
 
-/**
- * Which heads a page walks: those of products with one of `words` (head
- * words, see product-heads) or every product's, and of them only those
- * whose product has a word starting with each of `having`.
- */
+/** Which heads a page walks: those of products with one of `marks` (head marks, see product-heads) or every product's. */
 export interface HeadWalk {
-  words?: readonly string[];
-  having?: readonly string[];
-  /** The head words each of `having` stands for, when all are known. */
-  havingWords?: ReadonlyArray<readonly string[]>;
+  marks?: readonly string[];
 }
 
 /** What the answer reads, each bounded: the store's side of it. */
@@ -63,8 +62,12 @@ export interface ProductPageReads {
   heads(after: string | null, limit: number, walk: HeadWalk & { walked: (id: string) => boolean }): Promise<JsonObject[]>;
   /** The scope's items of these products, read together. */
   members(productKeys: readonly string[]): Promise<JsonObject[]>;
-  /** The scope's head words starting with `prefix` and their entries counted up to `countMax`; null when too many or not countable. */
+  /** The words products are found by starting with `prefix` and their items' entries counted up to `countMax`; null when too many or not countable. */
   headWords(prefix: string, most: number, countMax: number): Promise<HeadWordCount | null>;
+  /** The items with a word products are found by starting with `prefix`, at most about `limit` of them. */
+  wordItems(prefix: string, limit: number): Promise<JsonObject[]>;
+  /** The item of this id (a page's cursor), null when it is gone. */
+  item(id: string): Promise<JsonObject | null>;
   figures: CatalogTally;
 }
 
@@ -76,8 +79,14 @@ function entryOf(members: readonly JsonObject[] | undefined): ProductListEntry |
   return product ? productListEntry(product, LOOKUP) : null;
 }
 
-/** Each product's entry from the items of several products read together, by product key. */
-async function entriesOf(reads: ProductPageReads, productKeys: readonly string[]): Promise<Map<string, ProductListEntry | null>> {
+/** A product as a page keeps it: its entry and its head, the item of its lowest id in the scope. */
+interface Found {
+  entry: ProductListEntry;
+  head: string;
+}
+
+/** Each product's entry and head from the items of several products read together, by product key. */
+async function entriesOf(reads: ProductPageReads, productKeys: readonly string[]): Promise<Map<string, Found | null>> {
   const byProduct = new Map<string, JsonObject[]>();
   for (const member of productKeys.length === 0 ? [] : await reads.members(productKeys)) {
     const key = productKeyOf(member);
@@ -85,7 +94,23 @@ async function entriesOf(reads: ProductPageReads, productKeys: readonly string[]
     if (list) list.push(member);
     else byProduct.set(key, [member]);
   }
-  return new Map(productKeys.map((key) => [key, entryOf(byProduct.get(key))]));
+  const foundOf = (members: JsonObject[] | undefined): Found | null => {
+    const entry = entryOf(members);
+    const ids = (members ?? []).map((member) => textField(member.id)).sort((left, right) => (left < right ? -1 : left > right ? 1 : 0));
+    return entry && ids[0] !== undefined ? { entry, head: ids[0] } : null;
+  };
+  return new Map(productKeys.map((key) => [key, foundOf(byProduct.get(key))]));
+}
+
+function orderOf(entry: ProductListEntry): ProductOrderKey {
+  return productOrderKey(entry.product.name, entry.product.key, entry.minPrice);
+}
+
+/** Whether the product has a word starting with each of `having` (each word of a search must start one). */
+function hasWords(entry: ProductListEntry, having: readonly string[]): boolean {
+  if (having.length === 0) return true;
+  const own = searchWords(entry.haystack).map(({ word }) => word);
+  return having.every((prefix) => own.some((word) => word.startsWith(prefix)));
 }
 
 function counts(record: Readonly<Record<string, number>>): Array<{ key: string; count: number }> {
@@ -142,23 +167,21 @@ export function matchedFromFigures(figures: CatalogTally, query: ProductListQuer
   return Math.min(...bounds);
 }
 
-/** A walk, how many heads it may give (its entries, or at least that many when not exact) and whether it walks one category's alone. */
-interface WalkPlan {
-  walk: HeadWalk;
-  entries: number;
-  inCategory: boolean;
-}
+/**
+ * How a page finds its products: the items of the search's rarest word
+ * (`word`), or a walk of heads, with how many heads it may give (its
+ * entries, or at least that many when not exact) and whether it walks one
+ * category's alone. Either way each product must have a word starting with
+ * each of `having`.
+ */
+type Plan =
+  | { kind: "word"; word: string; having: string[] }
+  | { kind: "walk"; walk: HeadWalk; entries: number; inCategory: boolean; having: string[] };
 
 interface Run {
-  words: string[];
+  marks: string[];
   entries: number;
-  exact: boolean;
   inCategory?: boolean;
-}
-
-/** The run with the fewest entries; between equal counts, an exact one (the other may have more). */
-function narrowestRun(runs: readonly Run[]): Run | null {
-  return runs.reduce<Run | null>((best, run) => (best === null || run.entries < best.entries || (run.entries === best.entries && run.exact && !best.exact) ? run : best), null);
 }
 
 const NUMBER = /^\d+$/;
@@ -170,37 +193,39 @@ const QUICK_FIGURES: Record<Exclude<QuickFilter, "all">, keyof Pick<CatalogTally
 };
 
 /**
- * The narrowest walk for the query: the run of the search word, quick filter
- * or category with the fewest entries (a filter's from the figures, a word's
- * counted from the index's keys), else every product. Each word of a search
- * must start a word of the product; a word no product has means no match,
- * except a number, which may be part of a longer one (a price's digits) and
- * then only narrows through the other words.
+ * How the page finds its products: a search word few items have (counted
+ * exactly within the bound, and starting no default word) is read with its
+ * items; otherwise the run of the quick filter or category with the fewest
+ * entries (from the figures) is walked, else every product. Each word of a search must start a word of the
+ * product; a word no item has means no match, except a number, which may be
+ * part of a longer one (a price's digits) and then only narrows through the
+ * other words.
  */
-async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promise<WalkPlan | null> {
-  const runs: Run[] = [];
+async function planWalk(reads: ProductPageReads, query: ProductListQuery): Promise<Plan | null> {
   const having: string[] = [];
-  const havingWords: Array<string[] | null> = [];
+  let rarest: { word: string; entries: number } | null = null;
   const words = [...new Set(searchWords(query.q).map(({ word }) => word))];
-  const counted = await Promise.all(words.map(async (word) => ({ word, found: await reads.headWords(word, SEARCH_RUNS_MAX, SEARCH_COUNT_PAGES * query.limit) })));
+  // A word that starts a default word (see `defaultListWords`) may be in products no item's words name.
+  const countable = (word: string) => !defaultListWords().some((other) => other.startsWith(word));
+  const counted = await Promise.all(
+    words.map(async (word) => ({ word, found: countable(word) ? await reads.headWords(word, SEARCH_RUNS_MAX, SEARCH_COUNT_PAGES * query.limit) : null })),
+  );
   for (const { word, found } of counted) {
     if (found !== null && found.entries === 0) {
       if (NUMBER.test(word)) continue;
       return null;
     }
-    if (!NUMBER.test(word)) {
-      having.push(word);
-      havingWords.push(found?.words ?? null);
-    }
-    if (found !== null) runs.push(found);
+    if (!NUMBER.test(word)) having.push(word);
+    if (found !== null && found.exact && (rarest === null || found.entries < rarest.entries)) rarest = { word, entries: found.entries };
   }
+  if (rarest !== null) return { kind: "word", word: rarest.word, having };
   const { figures } = reads;
-  if (query.quick !== "all") runs.push({ words: [quickWord(query.quick)], entries: figures[QUICK_FIGURES[query.quick]], exact: true });
-  if (query.category !== null) runs.push({ words: [categoryWord(query.category)], entries: figures.categories[query.category] ?? 0, exact: true, inCategory: true });
-  const narrowest = narrowestRun(runs);
-  if (narrowest === null || narrowest.entries >= figures.products) return { walk: { having }, entries: figures.products, inCategory: false };
-  const known = havingWords.every((list) => list !== null) ? (havingWords as string[][]) : undefined;
-  return { walk: { words: narrowest.words, having, havingWords: known }, entries: narrowest.entries, inCategory: narrowest.inCategory === true };
+  const runs: Run[] = [];
+  if (query.quick !== "all") runs.push({ marks: [quickWord(query.quick)], entries: figures[QUICK_FIGURES[query.quick]] });
+  if (query.category !== null) runs.push({ marks: [categoryWord(query.category)], entries: figures.categories[query.category] ?? 0, inCategory: true });
+  const narrowest = runs.reduce<Run | null>((best, run) => (best === null || run.entries < best.entries ? run : best), null);
+  if (narrowest === null || narrowest.entries >= figures.products) return { kind: "walk", walk: {}, entries: figures.products, inCategory: false, having };
+  return { kind: "walk", walk: { marks: narrowest.marks }, entries: narrowest.entries, inCategory: narrowest.inCategory === true, having };
 }
 
 function emptyPage(reads: ProductPageReads, query: ProductListQuery): ShopProductsPage {
@@ -208,13 +233,50 @@ function emptyPage(reads: ProductPageReads, query: ProductListQuery): ShopProduc
 }
 
 /**
+ * A page of the products of the search's rarest word: its items read, their
+ * products read whole, filtered and put in the list's order, and the page
+ * taken after the cursor's product. Every product the search leaves was
+ * seen, so the count and the chips are exact.
+ */
+async function wordPage(reads: ProductPageReads, query: ProductListQuery, plan: Extract<Plan, { kind: "word" }>): Promise<ShopProductsPage> {
+  const items = await reads.wordItems(plan.word, SEARCH_COUNT_PAGES * query.limit);
+  const found = await entriesOf(reads, [...new Set(items.map((item) => productKeyOf(item)))]);
+  let after: ProductOrderKey | null = null;
+  if (query.cursor !== null) {
+    // The cursor is the head of the last product shown: the page goes on after that product's place.
+    const cursorItem = await reads.item(query.cursor);
+    const key = cursorItem === null ? null : productKeyOf(cursorItem);
+    const own = key === null ? null : (found.get(key) ?? (await entriesOf(reads, [key])).get(key) ?? null);
+    if (own === null || own === undefined) return emptyPage(reads, query);
+    after = orderOf(own.entry);
+  }
+  const base = [...found.values()]
+    .filter((product): product is Found => product !== null && passesBaseFilters(product.entry, query) && hasWords(product.entry, plan.having))
+    .sort((left, right) => compareOrderKeys(orderOf(left.entry), orderOf(right.entry)));
+  const matches = base.filter((product) => passesCategoryFilters(product.entry, query));
+  const rest = after === null ? matches : matches.filter((product) => compareOrderKeys(orderOf(product.entry), after) > 0);
+  const pageItems = rest.slice(0, query.limit);
+  const last = pageItems[pageItems.length - 1];
+  const nextCursor = rest.length > query.limit ? (last?.head ?? null) : null;
+  return {
+    items: pageItems.map(({ entry }) => entry.product),
+    nextCursor,
+    hasMore: nextCursor !== null,
+    matched: matches.length,
+    summary: summaryFromFigures(reads.figures, query, base.map(({ entry }) => entry)),
+  };
+}
+
+/**
  * One page of the stock list from the local store (see the module notes):
- * the planned walk's heads from after the cursor, each product read whole and
- * filtered, until the page and one more are found or the scan limit is met.
+ * the rarest search word's products, or the planned walk's heads from after
+ * the cursor, each product read whole and filtered, until the page and one
+ * more are found or the scan limit is met.
  */
 export async function localProductsPage(reads: ProductPageReads, query: ProductListQuery): Promise<ShopProductsPage> {
   const plan = await planWalk(reads, query);
   if (plan === null) return emptyPage(reads, query);
+  if (plan.kind === "word") return wordPage(reads, query, plan);
   const kept: Array<{ entry: ProductListEntry; head: string }> = [];
   // Products every filter but the category ones leaves: the chips' counts when the walk saw them all.
   const base: ProductListEntry[] = [];
@@ -236,8 +298,8 @@ export async function localProductsPage(reads: ProductPageReads, query: ProductL
     looked += walked;
     const entries = await entriesOf(reads, heads.map((head) => productKeyOf(head)));
     heads.forEach((head) => {
-      const entry = entries.get(productKeyOf(head));
-      if (!entry || !passesBaseFilters(entry, query)) return;
+      const entry = entries.get(productKeyOf(head))?.entry;
+      if (!entry || !passesBaseFilters(entry, query) || !hasWords(entry, plan.having)) return;
       base.push(entry);
       if (kept.length <= query.limit && passesCategoryFilters(entry, query)) kept.push({ entry, head: textField(head.id) });
     });

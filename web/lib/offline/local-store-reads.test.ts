@@ -23,14 +23,16 @@ import { categoryLookup, productListEntry, productListPage, productListQueryOf }
 import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
 import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem, type ShopMeta } from "./local-db-types";
-import { EXTRA_INDEXES, storedRow } from "./local-db-indexes";
+import { EXTRA_INDEXES, storedRow, type StoredRow } from "./local-db-indexes";
+import { itemSearchKeys } from "./item-search-words";
+import { indexEntriesOf } from "@/tests/support/index-cost";
 import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "./product-heads";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { isSoldDayRecord } from "./sold-days";
 import { refreshOutboxSummary } from "./sync-engine";
 import { createOfflineSale } from "./offline-writes";
 import { buildCustomerSalesStats, listLocalCustomersPage } from "./offline-engagement";
-import { MAIN_BRANCH, SHOP_ORG, inventoryItem, saleLine, seedShop } from "./offline-fixtures";
+import { MAIN_BRANCH, SHOP_ORG, inventoryItem, saleLine, seedShop, shopMetaOf } from "./offline-fixtures";
 import { installLocalApiHandoffs } from "../session/app-handoffs";
 
 installLocalApiHandoffs();
@@ -237,6 +239,14 @@ describe("hot paths read the same records in a shop six times the size", () => {
     ["a stock list search on a word every product has", () => handleLocalApi("/api/v1/shop/products?q=item&limit=15")],
     // Item 79 sorts after nearly every other: checking "item" on the walk of "79" must not take the keys of all before it.
     ["a stock list search whose rare word sorts last", () => handleLocalApi("/api/v1/shop/products?q=item%2079&limit=15")],
+    // A search's second page goes on after the cursor's product among the same eleven products' items.
+    ["a stock list search's second page", async () => {
+      const first = (await handleLocalApi("/api/v1/shop/products?q=item%207&limit=5")) as { nextCursor: string; items: unknown[] };
+      expect(first.items).toHaveLength(5);
+      return handleLocalApi(`/api/v1/shop/products?q=item%207&limit=5&cursor=${encodeURIComponent(first.nextCursor)}`);
+    }],
+    // Every product's unit is "pc", the default one, which no item's words carry: checked on each product walked.
+    ["a stock list search on a word only the list's search finds", () => handleLocalApi("/api/v1/shop/products?q=pc&limit=15")],
     // Three products run low at both sizes: only they are read, not the products walked past.
     ["the stock list's low stock", () => handleLocalApi("/api/v1/shop/products?quick=low&limit=25")],
     ["the stock page's categories", () => handleLocalApi("/api/v1/shop/categories")],
@@ -557,6 +567,73 @@ describe("the stock list from the product heads", () => {
     if (read.length === 1 && !query.includes("category=")) expect((read[0]?.summary as { categories: unknown }).categories).toEqual((all.summary as unknown as { categories: unknown }).categories);
   });
 
+  it("a store of version 11 upgraded in place keeps every row, drops the head words and answers every search as the whole list does", async () => {
+    // A supplier's name: a word only the list's search finds a product by, which version 11 kept in the head words alone.
+    const rows: LocalRow[] = catalogue.map((data) => ({ id: String(data.id), orgId: SHOP_ORG, data }));
+    const heads = new Map<string, Pick<StoredRow, "ixHead" | "ixHeadMarks">>();
+    const byProduct = new Map<string, LocalRow[]>();
+    for (const row of rows) byProduct.set(productKeyOfRow(row), [...(byProduct.get(productKeyOfRow(row)) ?? []), row]);
+    for (const [productKey, members] of byProduct) for (const [id, keys] of headKeysOf(SHOP_ORG, productKey, members)) heads.set(id, keys);
+    // As version 11 wrote an item: the counter's words alone, and its head by every word of its product beside the marks.
+    const asVersion11 = (row: LocalRow) => {
+      const { ixHeadMarks, ...stored } = { ...storedRow("inventory", row), ...heads.get(row.id) };
+      const words = itemSearchKeys(row.data as JsonObject);
+      const ixHeadWords = (ixHeadMarks ?? []).flatMap((key) => [key, ...words.map((word) => [key[0], key[1], word, ...key.slice(3)])]);
+      return { ...stored, ixWords: words.map((word) => [SHOP_ORG, word]), ...(ixHeadMarks ? { ixHeadWords } : {}) };
+    };
+    await seedShop({ inventory: [] });
+    const factory = new IDBFactory();
+    const old = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME, 11);
+      request.onupgradeneeded = () => {
+        for (const store of LOCAL_STORE_NAMES) {
+          const created = request.result.createObjectStore(store, { keyPath: "id" });
+          if (store !== "sales") created.createIndex("orgId", "orgId", { unique: false });
+          const indexes = store === "inventory" ? [...EXTRA_INDEXES.inventory.filter((index) => index.name !== "headMarks"), { name: "headWords", keyPath: "ixHeadWords", multiEntry: true }] : EXTRA_INDEXES[store];
+          for (const index of indexes) created.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
+        }
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    await new Promise<void>((resolve, reject) => {
+      const tx = old.transaction(["meta", "inventory"], "readwrite");
+      tx.objectStore("meta").put({ ...shopMetaOf(), id: SHOP_ORG });
+      for (const row of rows) tx.objectStore("inventory").put(asVersion11(row));
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    });
+    old.close();
+
+    vi.stubGlobal("indexedDB", factory);
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const inIdOrder = [...rows].sort((left, right) => (left.id < right.id ? -1 : 1));
+    expect(await getLocalDb().getAll("inventory", SHOP_ORG)).toEqual(inIdOrder.map((row) => row.data));
+    expect((await new IndexedDbShopStore({ factory }).exportShopSnapshot(SHOP_ORG)).kv.inventory).toEqual(inIdOrder);
+    for (const query of ["limit=2", "limit=1&q=ravi", "limit=1&q=cotton%20shirt", "limit=2&q=riverline%20999", "limit=1&quick=low", "limit=1&category=apparel", "limit=2&q=nothing"]) {
+      const all = (await whole(query.replace(/limit=\d+/, "limit=500"))) as { items: unknown[]; matched: number };
+      const read = await pages(query);
+      expect(read.flatMap((page) => page.items)).toEqual(all.items);
+      expect(read[0]?.matched).toBe(all.matched);
+    }
+    expect(((await handleLocalApi("/api/v1/shop/products?q=ravi")) as { items: Array<{ name: string }> }).items.map((product) => product.name)).toEqual(["Brass Lamp"]);
+    const inScope = rows.map((row) => row.data as JsonObject).filter((data) => data.branchId === MAIN_BRANCH);
+    const counter = (await handleLocalApi("/api/v1/shop/inventory?q=cotton")) as { data: JsonObject[] };
+    expect(counter.data.map((row) => row.id)).toEqual(searchLocalInventoryForBilling(inScope, "cotton", null, null).items.map((row) => row.id));
+    const indexNames = await new Promise<string[]>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME);
+      request.onsuccess = () => {
+        const names = [...request.result.transaction("inventory").objectStore("inventory").indexNames];
+        request.result.close();
+        resolve(names);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    expect(indexNames).toContain("headMarks");
+    expect(indexNames).not.toContain("headWords");
+    expect(indexNames).not.toContain("orgId");
+  });
+
   it("names the branch's categories and subcategories from its figures, and follows a write", async () => {
     const withSub = { ...(catalogue[5] as JsonObject), subCategoryKey: "lamps" };
     await seedShop({ inventory: [...catalogue.slice(0, 5), withSub] });
@@ -569,6 +646,46 @@ describe("the stock list from the product heads", () => {
     ]);
     await getLocalDb().putAll("inventory", [{ id: "i-apron", orgId: SHOP_ORG, data: { ...(catalogue[4] as JsonObject), categoryKey: "decor" } }]);
     expect(((await categories()) as Array<{ key: string }>).map((entry) => entry.key)).toEqual(["apparel", "decor"]);
+  });
+});
+
+describe("what an item costs the indexes", () => {
+  // [kind, the items written together (one product's sizes share it), the most index entries an item may have]:
+  // before, a head carried every word of its product in each scope besides its marks (36, 20 and 57 entries an item).
+  const kinds: Array<[string, JsonObject[], number]> = [
+    ["a single item with a barcode and a code", [inventoryItem("i-kurta", { name: "Cotton kurta 12", barcode: "8900000000012", sku: "CK-12", reorderLevel: 5 })], 18],
+    [
+      "the four sizes of a product",
+      ["28", "30", "32", "34"].map((size) => inventoryItem(`i-jeans-${size}`, { name: "Denim jeans", productId: "p-jeans", productName: "Denim jeans", size, barcode: `89000000001${size}` })),
+      15,
+    ],
+    [
+      "an item with a brand, category, supplier and description",
+      [inventoryItem("i-bottle", { name: "Steel water bottle 750 ml", barcode: "8900000000029", sku: "SWB-29", brand: "Riverline", categoryKey: "kitchen", subCategoryKey: "bottles", supplierName: "Ravi Traders", description: "Double walled, keeps cold for a day", color: "Blue" })],
+      27,
+    ],
+  ];
+
+  it.each(kinds)("%s", async (_kind, items, most) => {
+    const factory = new IDBFactory();
+    await new IndexedDbShopStore({ factory, listsShellChanges: false }).putAll("inventory", items.map((data) => ({ id: String(data.id), orgId: SHOP_ORG, data })));
+    const stored = await new Promise<Array<Record<string, unknown>>>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME);
+      request.onsuccess = () => {
+        const all = request.result.transaction("inventory").objectStore("inventory").getAll();
+        all.onsuccess = () => (request.result.close(), resolve(all.result as Array<Record<string, unknown>>));
+      };
+      request.onerror = () => reject(request.error);
+    });
+    const entries = stored.map((record) => indexEntriesOf("inventory", record));
+    const perItem = entries.reduce((sum, list) => sum + list.length, 0) / stored.length;
+    expect(perItem).toBeLessThanOrEqual(most);
+    for (const list of entries) {
+      // One entry per word of an item, none per scope or filter: a head's marks are its quick filters and category alone.
+      const words = list.filter((entry) => entry.index === "words").map((entry) => JSON.stringify(entry.key));
+      expect(new Set(words).size).toBe(words.length);
+      expect(list.filter((entry) => entry.index === "headMarks").length).toBeLessThanOrEqual(2 * 4);
+    }
   });
 });
 
@@ -715,7 +832,7 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.stockTotals(ORG, null)).toEqual({ lowStockCount: 1, stockValueRupees: 750 });
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([inventory[0]?.data]);
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 1, variants: 1, lowStock: 1, categories: { "": 1 } });
-    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, marks: [quickWord("low")] })).toEqual([inventory[0]?.data]);
     // Words are counted through key ranges, which every browser has.
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);
     expect(await store.headWordsOf(ORG, "*", "bra", 16, 10)).toEqual({ words: ["brass"], entries: 1, exact: true });
@@ -743,8 +860,8 @@ describe("upgrading a store written before the read indexes", () => {
     const store = new IndexedDbShopStore({ factory });
     expect(await store.getAll("inventory", ORG)).toEqual([lamp.data, mug.data]);
     expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([mug.data, lamp.data]);
-    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [quickWord("low")] })).toEqual([lamp.data]);
-    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, words: [categoryWord("kitchen")] })).toEqual([mug.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, marks: [quickWord("low")] })).toEqual([lamp.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, marks: [categoryWord("kitchen")] })).toEqual([mug.data]);
     expect(await store.headWordsOf(ORG, "*", "ste", 16, 10)).toEqual({ words: ["steel"], entries: 1, exact: true });
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });

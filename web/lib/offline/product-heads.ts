@@ -3,10 +3,13 @@
 // `productKeyOf`). So that a page of products is read by index, one item of
 // each product, its head, carries the product's place in the list's order
 // for each scope the list is asked in (its branch, and "*" for every
-// branch); and the catalogue's figures beside the list (products, variants,
-// low stock, missing barcodes, categories, brands and suppliers) are kept as
-// running tallies, moved by each write by what it changes in its products.
-// Both are worked out from a product's own items alone.
+// branch), and a mark for each quick filter the product passes and for its
+// category in that order; a search finds its products through the items'
+// words (see `itemListWords`), one entry per word of an item. The
+// catalogue's figures beside the list (products, variants, low stock,
+// missing barcodes, categories, brands and suppliers) are kept as running
+// tallies, moved by each write by what it changes in its products. Both are
+// worked out from a product's own items alone.
 
 import { productKeyOf } from "@/lib/billing/product-groups";
 import { categoryLookup, matchesQuickFilter, productListEntry, PRODUCT_QUICK_FILTERS, type ProductListEntry, type QuickFilter } from "@/lib/inventory/product-list";
@@ -23,30 +26,29 @@ export const ALL_BRANCHES_SCOPE = "*";
 export type HeadKey = [orgId: string, scope: string, price: number, name: string, productKey: string];
 
 /**
- * A key of the head words index: [orgId, scope, word, then the head key's
- * order]. Each head carries every word of its product's search text in the
- * scope, a mark for each quick filter the product passes and one for its
- * category, so that one word's (or one filter's) products are read in the
- * list's order.
+ * A key of the head marks index: [orgId, scope, mark, then the head key's
+ * order]. Each head carries a mark for each quick filter its product passes
+ * in the scope and one for its category, so that one filter's products are
+ * read in the list's order.
  */
-export type HeadWordKey = [orgId: string, scope: string, word: string, price: number, name: string, productKey: string];
+export type HeadMarkKey = [orgId: string, scope: string, mark: string, price: number, name: string, productKey: string];
 
-/** What a head item carries for the indexes: its heads and its head words. */
+/** What a head item carries for the indexes: its heads and its head marks. */
 export interface HeadIndexKeys {
   ixHead: HeadKey[];
-  ixHeadWords: HeadWordKey[];
+  ixHeadMarks: HeadMarkKey[];
 }
 
 // Mark a quick filter's word and a category's; no searched word (letters and digits) starts with either.
 const QUICK_MARK = "\u0001";
 const CATEGORY_MARK = "\u0002";
 
-/** The head word of the products a quick filter leaves. */
+/** The head mark of the products a quick filter leaves. */
 export function quickWord(quick: Exclude<QuickFilter, "all">): string {
   return `${QUICK_MARK}${quick}`;
 }
 
-/** The head word of a category's products (the key, "" for those without one). */
+/** The head mark of a category's products (the key, "" for those without one). */
 export function categoryWord(categoryKey: string): string {
   return `${CATEGORY_MARK}${categoryKey}`;
 }
@@ -95,15 +97,40 @@ export function headKeysOf(orgId: string, productKey: string, members: readonly 
   const keys = new Map<string, HeadIndexKeys>();
   for (const [scope, { entry, head }] of productsByScope(members)) {
     const order = [entry.minPrice ?? Number.POSITIVE_INFINITY, entry.product.name.toLowerCase(), productKey] as const;
-    const words = new Set(searchWords(entry.haystack).map(({ word }) => word));
-    for (const quick of PRODUCT_QUICK_FILTERS) if (quick !== "all" && matchesQuickFilter(entry, quick)) words.add(quickWord(quick));
-    words.add(categoryWord(entry.categoryKey));
-    const own = keys.get(head.id) ?? { ixHead: [], ixHeadWords: [] };
+    const marks = new Set<string>();
+    for (const quick of PRODUCT_QUICK_FILTERS) if (quick !== "all" && matchesQuickFilter(entry, quick)) marks.add(quickWord(quick));
+    marks.add(categoryWord(entry.categoryKey));
+    const own = keys.get(head.id) ?? { ixHead: [], ixHeadMarks: [] };
     own.ixHead.push([orgId, scope, ...order]);
-    for (const word of words) own.ixHeadWords.push([orgId, scope, word, ...order]);
+    for (const mark of marks) own.ixHeadMarks.push([orgId, scope, mark, ...order]);
     keys.set(head.id, own);
   }
   return keys;
+}
+
+/**
+ * The words the stock list's search finds the item's product by, as far as
+ * the item alone gives them: the words of the search text of a product of
+ * this item alone. A product's search text is made of its items' fields, so
+ * every word of it is a word of one of its items.
+ */
+export function itemListWords(item: JsonObject): string[] {
+  const product = localShopProducts([item])[0];
+  if (!product) return [];
+  return [...new Set(searchWords(productListEntry(product, LOOKUP).haystack).map(({ word }) => word))];
+}
+
+let defaultWords: readonly string[] | null = null;
+
+/**
+ * The words a product has without any item saying them (the default unit,
+ * the uncategorised category's label, the default name): most products have
+ * them, so no item's words carry them, and a search word that starts one is
+ * not counted but checked on each product walked.
+ */
+export function defaultListWords(): readonly string[] {
+  defaultWords ??= itemListWords({});
+  return defaultWords;
 }
 
 function emptyTally(): CatalogTally {
