@@ -2,14 +2,15 @@
 
 /**
  * Page-side: the index and the query that find an organisation's rows of a
- * store: its "orgId" index, or for the sales (which have none) the "newest"
- * one, whose keys begin with the organisation.
+ * store: its "orgId" index, or for the stores that have none (the items,
+ * the sales) the "ordered" or "newest" one, whose keys begin with the
+ * organisation.
  */
 export const BY_ORG = `
   const byOrg = (objectStore, orgId) =>
     objectStore.indexNames.contains("orgId")
       ? [objectStore.index("orgId"), orgId]
-      : [objectStore.index("newest"), IDBKeyRange.bound([orgId], [orgId, []], true, true)];`;
+      : [objectStore.index(objectStore.indexNames.contains("ordered") ? "ordered" : "newest"), IDBKeyRange.bound([orgId], [orgId, []], true, true)];`;
 
 /** Every row of `store` for `orgId`, as `shell.run(LOCAL_ROWS, store, orgId)`. */
 export const LOCAL_ROWS = `${BY_ORG}

@@ -109,7 +109,7 @@ function deviceItemCount(page: Page): Promise<number> {
         const open = indexedDB.open("tovani-local-shop");
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
-          const count = open.result.transaction("inventory").objectStore("inventory").index("orgId").count(orgId);
+          const count = open.result.transaction("inventory").objectStore("inventory").index("ordered").count(IDBKeyRange.bound([orgId], [orgId, []], true, true));
           count.onsuccess = () => {
             open.result.close();
             resolve(count.result);

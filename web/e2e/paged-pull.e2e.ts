@@ -56,7 +56,7 @@ function deviceCatalog(page: Page): Promise<DeviceCatalog> {
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
           const tx = open.result.transaction(["inventory", "meta"]);
-          const count = tx.objectStore("inventory").index("orgId").count(orgId);
+          const count = tx.objectStore("inventory").index("ordered").count(IDBKeyRange.bound([orgId], [orgId, []], true, true));
           const meta = tx.objectStore("meta").get(orgId);
           tx.oncomplete = () => {
             open.result.close();
