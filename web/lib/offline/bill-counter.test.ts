@@ -21,7 +21,7 @@ import {
 import { getLocalDb } from "./local-db";
 import type { ShopMeta } from "./local-db-types";
 import { FISCAL_YEAR, ITEM_IDS, SHOP_ORG, saleLine, seedShop, shopMetaOf, storedRow } from "./offline-fixtures";
-import { createOfflineSale, peekLocalBillNumber } from "./offline-writes";
+import { createOfflineSale, peekLocalBillNumber, peekLocalBillSequence } from "./offline-writes";
 import { registerOfflineSessionHandoffs } from "./session-handoffs";
 
 // 1 June 2026 in the shop's time zone: fiscal year 26-27.
@@ -154,6 +154,16 @@ describe("a bill on a till that does not know the shop's counter", () => {
     localStorage.clear();
     expect(await getLocalDb().getMeta(SHOP_ORG)).toMatchObject({ billSeq: 19, storeCode: "TT", billCounterAt: expect.any(String) });
     expect((await createOfflineSale(SHOP_ORG, shirtBill("bill-b"))).billNumber).toBe(`TT/${FISCAL_YEAR}/0020`);
+  });
+
+  it("shows the settings' next number only once the counter is known: none before, then the one the bill will get", async () => {
+    await newTill();
+    expect([await peekLocalBillSequence(SHOP_ORG, "TAX"), await peekLocalBillSequence(SHOP_ORG, "RETAIL")]).toEqual([null, null]);
+    // The session's counter, noted and not yet in the store, already counts.
+    takeServerBillCounter(SHOP_ORG, counterOf({ fiscalYear: FISCAL_YEAR }));
+    expect([await peekLocalBillSequence(SHOP_ORG, "TAX"), await peekLocalBillSequence(SHOP_ORG, "RETAIL")]).toEqual([19, 4]);
+    expect((await createOfflineSale(SHOP_ORG, shirtBill("bill-a"))).billNumber).toBe(`TT/${FISCAL_YEAR}/0019`);
+    expect(await peekLocalBillSequence(SHOP_ORG, "TAX")).toBe(20);
   });
 
   it("keeps a number given by hand: it needs no counter", async () => {

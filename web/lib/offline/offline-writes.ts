@@ -597,11 +597,18 @@ export async function peekLocalBillNumber(orgId: string, kind: InvoiceKind, now:
   return takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear, Math.random, sessionShopStoreCode(orgId)).billNumber;
 }
 
-/** The sequence the next bill of the kind made on this device will get, read without taking it. */
-export async function peekLocalBillSequence(orgId: string, kind: InvoiceKind, now: Date = new Date()): Promise<number> {
-  const fiscalYear = currentFiscalYear(now, organizationTimeZone(orgId));
-  const meta = (await getLocalDb().getMeta(orgId)) ?? newShopMeta(orgId, fiscalYear);
-  return takeLocalBillNumber(meta, kind, fiscalYear).sequence;
+/**
+ * The sequence the next bill of the kind made on this device will get, read
+ * without taking it; null while the shop's counter is not known here (no
+ * bill would be numbered yet, and counting from an empty counter would show
+ * a number the shop has used). Unlike the bill's preview it does not wait.
+ */
+export async function peekLocalBillSequence(orgId: string, kind: InvoiceKind, now: Date = new Date()): Promise<number | null> {
+  const timeZone = organizationTimeZone(orgId);
+  const fiscalYear = currentFiscalYear(now, timeZone);
+  const meta = metaWithNotedCounter(await getLocalDb().getMeta(orgId), orgId, now, timeZone);
+  if (!billCounterKnown(meta)) return null;
+  return takeLocalBillNumber(meta ?? newShopMeta(orgId, fiscalYear), kind, fiscalYear).sequence;
 }
 
 /** Only reached when a bill stored between the first read and the transaction vanished again. */

@@ -276,7 +276,7 @@ export function ReceiptTab({
         name="storeCode"
         value={fields.storeCode}
         placeholder={storeCodePlaceholder}
-        help={R.nextBill[kind](nextBillNumber)}
+        help={nextBillNumber ? R.nextBill[kind](nextBillNumber) : undefined}
         disabled={disabled}
         onChange={(value) => set("storeCode", storeCodeInput(value))}
       />

@@ -228,6 +228,8 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
 
   const previewNumber = useMemo(() => {
     if (!form) return "";
+    // Where this device numbers the bills, it shows no number before it knows the shop's counter, as the bill's own preview does.
+    if (deviceNumbers && deviceNext === null) return "";
     return previewBillNumber({
       kind,
       orgName,
@@ -238,7 +240,7 @@ export function InvoiceSettingsPage({ kind }: { kind: InvoiceKind }) {
       next: deviceNext ?? counter?.next ?? 1,
       cashierCode: form.cashierCode,
     });
-  }, [form, kind, orgName, deviceNext, counter?.next]);
+  }, [form, kind, orgName, deviceNumbers, deviceNext, counter?.next]);
 
   const previewUpi = useMemo(
     () => ({ vpa: seriesBranch?.defaultUpiVpa ?? null, showQr: seriesBranch?.defaultShowUpiQrOnInvoice }),
