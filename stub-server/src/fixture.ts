@@ -5,6 +5,7 @@
 // organisation with its own owner, so membership checks have someone to refuse.
 import type { z } from "zod";
 
+import type { ExchangeSaleAnswer } from "../../web/lib/contract/local-routes-contract.js";
 import type { orgRoleSchema } from "../../web/lib/contract/server-contract.js";
 import { seededMomentToday } from "./day-clock.js";
 
@@ -370,6 +371,8 @@ export interface StubReturnReceipt {
   customerPhone: string | null;
   /** The new bill that carried an exchange's replacement goods. */
   linkedExchangeSaleId: string | null;
+  /** That bill's number and the tax it charged the replacements, as the exchange invoice states them. */
+  exchangeSale: ExchangeSaleAnswer | null;
   staffId: string | null;
   staffName: string | null;
   createdByUserId: string | null;

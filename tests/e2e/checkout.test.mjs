@@ -367,9 +367,10 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
     // The credit note's number is the one the dialog gave the exchange.
     return lines?.map((line) => line.replace(/^Credit note EX-\S+ · /, ""));
   };
+  // (Once the server's receipt is here, which may already be, a line naming the replacement's bill follows.)
   const before = await poll("the exchange on the bill", async () => {
     const lines = await rowLinesRead();
-    return lines && lines.length === 4 ? lines : undefined;
+    return lines && lines.length >= 4 ? lines.slice(0, 4) : undefined;
   }, 30000);
   assert.deepEqual(before, asTheDialogSaid, "before the sync");
   const local = await poll("the synced exchange in the local store", async () => {
@@ -385,9 +386,11 @@ test("an exchange on a bill's page reads as its dialog said, before and after th
   await shell.navigate(`shop/b/_/invoices/_/index.html?nativeId=${RECENT_TAX_BILL}`);
   const after = await poll("the exchange on the reopened bill", async () => {
     const lines = await rowLinesRead();
-    return lines && lines.length === 4 ? lines : undefined;
+    return lines && lines.length === 5 ? lines : undefined;
   }, 30000);
-  assert.deepEqual(after, asTheDialogSaid, "after the sync");
+  assert.deepEqual(after.slice(0, 4), asTheDialogSaid, "after the sync");
+  // The server sold the brake pads on a bill of its own: the row names it and the tax it charged them.
+  assert.match(after[4], /^Replacement sold on bill \S+ · Taxable value ₹[\d,]+(\.\d\d)? · (CGST ₹[\d,]+(\.\d\d)? · SGST|IGST) ₹[\d,]+(\.\d\d)?$/, "after the sync");
 });
 
 test("the branch's UPI id prints as the bill's payment QR when the cashier has none, and the bill keeps the choice", { skip }, async () => {

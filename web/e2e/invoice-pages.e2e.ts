@@ -177,7 +177,8 @@ describe("the invoice pages", () => {
       // The goods taken back are credited with their tax, 18 % out of ₹1,250.
       `Credit note ${exchangeNumber} · Taxable value ₹1,059.32 · CGST ₹95.34 · SGST ₹95.34`,
     ];
-    await poll(rowLines).toEqual(asTheDialogSaid);
+    // (Its replacement bill's line follows once the server's receipt is here, which may already be.)
+    await poll(async () => (await rowLines()).slice(0, asTheDialogSaid.length)).toEqual(asTheDialogSaid);
     const pushed = async () =>
       JSON.stringify((await requestsTo("/api/v1/sync/push")).map((request) => request.body));
     await poll(pushed).toContain('"type":"EXCHANGE"');
@@ -200,7 +201,8 @@ describe("the invoice pages", () => {
       );
     await poll(localExchange).toEqual({ pending: false, paid: "80000", lines: 2 });
     await page.reload();
-    await poll(rowLines).toEqual(asTheDialogSaid);
+    // The server sold the oil on a bill of its own: the row now also names it, with the oil's tax (18 % out of ₹450).
+    await poll(rowLines).toEqual([...asTheDialogSaid, expect.stringMatching(/^Replacement sold on bill \S+ · Taxable value ₹381\.36 · CGST ₹34\.32 · SGST ₹34\.32$/)]);
     const sent = await pushed();
     expect(sent).toContain('"returnQty":1.5');
     expect(sent).toContain(`"shopSaleId":"${RECENT_TAX_BILL}"`);
@@ -237,6 +239,37 @@ describe("the invoice pages", () => {
     await dialog.waitFor({ state: "detached" });
     const panel = page.getByTestId("returns-panel");
     await poll(() => panel.getByTestId("return-tax").first().textContent()).toBe(`Credit note ${returnNumber} · Taxable value ₹381.36 · CGST ₹34.32 · SGST ₹34.32`);
+
+    // The brake pad set is exchanged for another bottle of oil. The server sells the oil on a bill
+    // of its own; once the device has the server's receipt, the exchange invoice names that bill
+    // and states the tax the books post for it.
+    await page.getByRole("button", { name: "Return", exact: true }).click();
+    await dialog.getByLabel("Qty Brake Pad Set").fill("1");
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByRole("button", { name: /Exchange/ }).click();
+    await dialog.getByRole("button", { name: /Search products|Pick/ }).first().click();
+    await dialog.getByRole("option", { name: /Engine Oil 1L/ }).click();
+    await poll(() => dialog.getByTestId("replacement-line").count()).toBe(1);
+    await dialog.getByRole("button", { name: "Continue" }).click();
+    await dialog.getByRole("button", { name: "Create exchange receipt" }).click();
+    await poll(() => dialog.getByTestId("return-made-number").textContent()).toMatch(/^Receipt EX-\S+$/);
+    const exchangeNumber = (await dialog.getByTestId("return-made-number").textContent())!.replace(/^Receipt /, "");
+    await dialog.getByRole("button", { name: "Done" }).click();
+    await dialog.waitFor({ state: "detached" });
+    const exchangeRow = panel.locator("li").filter({ hasText: "Replacement:" });
+    await poll(() => exchangeRow.getByTestId("exchange-sale-tax").textContent()).toMatch(/^Replacement sold on bill \S+ · Taxable value ₹[\d,.]+ · CGST ₹[\d.]+ · SGST ₹[\d.]+$/);
+    const stated = (await exchangeRow.getByTestId("exchange-sale-tax").textContent())!;
+    const replacementBill = stated.replace(/^Replacement sold on bill (\S+) · .*$/, "$1");
+    await exchangeRow.getByRole("button", { name: "Print exchange invoice" }).click();
+    await poll(() => fakeShellCalls(page, "print_pdf_silent").then((calls) => calls.length)).toBe(2);
+    const exchangeJob = (await fakeShellCalls(page, "print_pdf_silent"))[1]!;
+    const exchangePdf = await readPdf(Uint8Array.from(Buffer.from(String(exchangeJob.pdfBase64), "base64")));
+    const text = exchangePdf.pages[0]!.text;
+    expect(text).toContain(`Exchange Invoice ${exchangeNumber}`);
+    expect(text).toContain(`Sold on bill ${replacementBill}`);
+    // The oil's ₹450 at its 18 %, as the panel states it and the books post its sale.
+    expect(stated).toBe(`Replacement sold on bill ${replacementBill} · Taxable value ₹381.36 · CGST ₹34.32 · SGST ₹34.32`);
+    expect(text).toContain("Taxable value Rs. 381.36 CGST Rs. 34.32 SGST Rs. 34.32");
   }, 120_000);
 
   it("deletes bills only after the minute's undo has passed, across a page load", async () => {

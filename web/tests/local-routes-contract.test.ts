@@ -450,6 +450,22 @@ const ROWS: ContractRow[] = [
     holds: (answer: { type: string; returnValuePaise: string }) => expect([answer.type, answer.returnValuePaise]).toEqual(["RETURN", "125000"]),
   },
   {
+    // The server sells the replacement on a bill of its own and names it; the
+    // device, which has not reached the server yet, answers that it knows none.
+    name: "an exchange of a counter bill's pad for another",
+    path: "/api/v1/shop/returns",
+    method: "POST",
+    prepare: async (side) => ({
+      path: "/api/v1/shop/returns",
+      body: { ...(await returnOfCounterBill(side)), type: "EXCHANGE", exchangeItems: [{ inventoryItemId: BRAKE_PADS, name: "Brake Pad Set", qty: 1, priceRupees: 1250 }] },
+    }),
+    schema: createdReturnSchema,
+    holds: (answer: { type: string; exchangeSale: { billNumber: string } | null }) => {
+      expect(answer.type).toBe("EXCHANGE");
+      if (answer.exchangeSale !== null) expect(answer.exchangeSale.billNumber).not.toBe("");
+    },
+  },
+  {
     name: "a return receipt",
     path: "/api/v1/shop/returns/<id>",
     prepare: async (side) => `/api/v1/shop/returns/${(await side.write("POST", "/api/v1/shop/returns", await returnOfCounterBill(side))).id}`,

@@ -4,6 +4,7 @@
 // part of it (their own credit note gives their value back). Without it the
 // replacements would leave stock untaxed and the money taken for them would
 // never reach the books.
+import type { ExchangeSaleAnswer } from "../../../web/lib/contract/local-routes-contract.js";
 import type { StubBranch, StubItem, StubProduct, StubSale } from "../fixture.js";
 import type { RouteContext } from "../router.js";
 import { nextServerBillNumber, saleLinesOf } from "./sales-store.js";
@@ -157,5 +158,40 @@ export function replacementSale(
     items: saleLinesOf(items.map((item) => ({ name: item.name, qty: item.qty, priceRupees: item.priceRupees, inventoryItemId: item.inventoryItemId ?? null }))),
     createdByUserId: context.session?.user.id ?? null,
     posted: { pricingJson, gstPaise: String(gst), exchangeReturnId: facts.exchangeId, exchangeOfSaleId: sale.id },
+  };
+}
+
+function paiseText(value: unknown): string {
+  return String(Math.round((finite(value) ?? 0) * 100));
+}
+
+/**
+ * The bill `sale` as an exchange's answer names it: its number and the tax it
+ * charged, read from the same stored pricing the books post it from, so the
+ * exchange invoice states what the books hold for that sale.
+ */
+export function exchangeSaleOf(sale: StubSale): ExchangeSaleAnswer {
+  const pricing = isRecord(sale.posted?.pricingJson) ? sale.posted.pricingJson : {};
+  const taxLines = (Array.isArray(pricing.taxLines) ? pricing.taxLines : []).filter(isRecord).map((line) => ({
+    hsnSac: typeof line.hsnSac === "string" ? line.hsnSac : "",
+    qty: finite(line.qty) ?? 0,
+    taxableRupees: finite(line.taxableRupees) ?? 0,
+    taxRatePercent: finite(line.taxRatePercent) ?? 0,
+    gstRupees: finite(line.gstRupees) ?? 0,
+    cgstRupees: finite(line.cgstRupees) ?? 0,
+    sgstRupees: finite(line.sgstRupees) ?? 0,
+    igstRupees: finite(line.igstRupees) ?? 0,
+  }));
+  const taxBill = sale.invoiceKind === "TAX";
+  return {
+    id: sale.id,
+    billNumber: sale.billNumber,
+    taxablePaise: paiseText(pricing.taxableRupees ?? pricing.subtotalRupees),
+    cgstPaise: paiseText(pricing.cgstRupees),
+    sgstPaise: paiseText(pricing.sgstRupees),
+    igstPaise: paiseText(pricing.igstRupees),
+    supplyType: taxBill ? (isInterStateSale(sale) ? "INTER" : "INTRA") : null,
+    placeOfSupply: typeof pricing.placeOfSupply === "string" && pricing.placeOfSupply !== "" ? pricing.placeOfSupply : null,
+    taxLines: taxBill ? taxLines : [],
   };
 }

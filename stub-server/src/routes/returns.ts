@@ -11,7 +11,7 @@ import { rolesHolding } from "../../../web/lib/access/org-permissions.js";
 import type { StubBranch, StubItem, StubReturnReceipt, StubReturnReceiptLine, StubSale } from "../fixture.js";
 import { ApiFailure } from "../http.js";
 import type { OrganizationScope, RouteContext } from "../router.js";
-import { replacementSale } from "./exchange-sale.js";
+import { exchangeSaleOf, replacementSale } from "./exchange-sale.js";
 import { branchSaleById, returnedQty, roundQty, saleLineRefundRupees } from "./sales-store.js";
 import { paiseOf } from "../paise.js";
 
@@ -136,7 +136,8 @@ export function recordReturn(
     throw new ApiFailure(400, "VALIDATION_ERROR", RETURNS_TEXTS.pickReplacement);
   }
   const linkedSaleId = body.type === "EXCHANGE" ? (body.linkedExchangeSaleId ?? null) : null;
-  if (linkedSaleId !== null && !branchSaleById(context, branch, linkedSaleId)) {
+  const linkedSale = linkedSaleId === null ? null : branchSaleById(context, branch, linkedSaleId);
+  if (linkedSaleId !== null && !linkedSale) {
     throw new ApiFailure(404, "NOT_FOUND", RETURNS_TEXTS.linkedSaleNotFound);
   }
   // An exchange linked to a new bill hands its replacements over as that
@@ -233,6 +234,7 @@ export function recordReturn(
     customerName: sale.customerName,
     customerPhone: sale.customerPhone,
     linkedExchangeSaleId: linkedSaleId ?? replacement?.id ?? null,
+    exchangeSale: linkedSale ? exchangeSaleOf(linkedSale) : replacement ? exchangeSaleOf(replacement) : null,
     staffId: body.staffId ?? null,
     staffName: body.staffName && body.staffName !== "" ? body.staffName : null,
     createdByUserId: context.session?.user.id ?? null,

@@ -231,6 +231,7 @@ export function InvoiceReturnDialog({ open, onOpenChange, saleId, billLabel, org
           <div className="flex flex-col gap-2 text-sm" data-testid="return-made">
             <p className="font-medium">{TEXTS.created(made.type)}</p>
             <p data-testid="return-made-number">{TEXTS.createdNumber(made.returnNumber)}</p>
+            {made.exchangeSale ? <p>{TEXTS.replacementSoldOn(made.exchangeSale.billNumber)}</p> : null}
           </div>
         ) : null}
 

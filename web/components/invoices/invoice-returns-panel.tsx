@@ -27,7 +27,7 @@ interface ReturnItem {
 }
 
 /** "Taxable value ₹437.50 · CGST ₹39.38 · SGST ₹39.37", or with IGST between states. */
-function refundTaxText(tax: ReturnTax): string {
+function refundTaxText(tax: Pick<ReturnTax, "taxableRupees" | "cgstRupees" | "sgstRupees" | "igstRupees">): string {
   const heads: [string, number][] = [
     ["CGST", tax.cgstRupees],
     ["SGST", tax.sgstRupees],
@@ -125,6 +125,12 @@ export function InvoiceReturnsPanel({
                 {tax && tax.gstRupees > 0 ? (
                   <p data-testid="return-tax">
                     {TEXTS.creditNote(item.returnNumber)} · {refundTaxText(tax)}
+                  </p>
+                ) : null}
+                {receipt?.exchangeSale ? (
+                  <p data-testid="exchange-sale-tax">
+                    {TEXTS.replacementSoldOn(receipt.exchangeSale.billNumber)}
+                    {receipt.exchangeSale.gstRupees > 0 ? ` · ${refundTaxText(receipt.exchangeSale)}` : ""}
                   </p>
                 ) : null}
                 {receipt && onPrint ? (

@@ -40,6 +40,8 @@ export const RECEIPT_PRINT_TEXTS = {
   billWord: "Bill",
   creditNoteWord: "Credit Note",
   exchangeWord: "Exchange Invoice",
+  soldOnBill: (bill: string) => `Sold on bill ${bill}`,
+  taxableValue: (amount: string) => `Taxable value ${amount}`,
   browserPreviewNotFound: "Invoice preview not found — refresh the page and try again",
 } as const;
 
@@ -195,9 +197,23 @@ export function invoicePdfSearchText(invoice: InvoiceDoc | null | undefined, fal
       : invoice.returnReceiptId
         ? RECEIPT_PRINT_TEXTS.exchangeWord
         : RECEIPT_PRINT_TEXTS.billWord;
+  // An exchange invoice names the bill its replacements were sold on and the tax that bill charged them.
+  const soldOn = invoice.documentKind === "EXCHANGE_INVOICE" ? invoice.exchangeSaleBillNumber?.trim() : "";
+  const pricing = invoice.pricing;
+  const heads: [string, number][] = pricing ? [["CGST", pricing.cgstRupees ?? 0], ["SGST", pricing.sgstRupees ?? 0], ["IGST", pricing.igstRupees ?? 0]] : [];
+  const replacementTax =
+    soldOn && pricing && pricing.gstRupees > 0
+      ? [RECEIPT_PRINT_TEXTS.taxableValue(plain(pricing.taxableRupees)), ...heads.filter(([, rupees]) => rupees > 0).map(([head, rupees]) => `${head} ${plain(rupees)}`)].join(" ")
+      : "";
   return {
     title: number || fallbackTitle,
-    lines: [number ? `${word} ${number}` : "", `Date ${billDateText(invoice)}`, amountLine].filter(Boolean),
+    lines: [
+      number ? `${word} ${number}` : "",
+      `Date ${billDateText(invoice)}`,
+      amountLine,
+      soldOn ? RECEIPT_PRINT_TEXTS.soldOnBill(soldOn) : "",
+      replacementTax,
+    ].filter(Boolean),
   };
 }
 

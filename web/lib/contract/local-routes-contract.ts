@@ -537,6 +537,43 @@ export const returnableLinesSchema = lazySchema(() => z.looseObject({
 }));
 export type ReturnableLinesAnswer = z.infer<typeof returnableLinesSchema>;
 
+/**
+ * The bill an exchange's replacement goods were sold on and the tax it
+ * charged them, as its books post that sale: the exchange invoice states it.
+ * Null on a return, and on an exchange whose replacements no bill has sold
+ * yet (one made on this device that has not reached the server).
+ */
+export const exchangeSaleSchema = lazySchema(() => z.object({
+  id: z.string().min(1),
+  billNumber: z.string().min(1),
+  taxablePaise: paiseText,
+  cgstPaise: paiseText,
+  sgstPaise: paiseText,
+  igstPaise: paiseText,
+  supplyType: z.enum(["INTRA", "INTER"]).nullable(),
+  placeOfSupply: z.string().nullable(),
+  /** The bill's tax by line, in rupees, as its pricing records them. */
+  taxLines: z.array(
+    z.object({
+      hsnSac: z.string(),
+      qty: z.number(),
+      taxableRupees: z.number(),
+      taxRatePercent: z.number(),
+      gstRupees: z.number(),
+      cgstRupees: z.number(),
+      sgstRupees: z.number(),
+      igstRupees: z.number(),
+    }),
+  ),
+}));
+export type ExchangeSaleAnswer = z.infer<typeof exchangeSaleSchema>;
+
+/** What every answer naming one return says of its exchange's replacement bill. */
+const exchangeSaleFields = () => ({
+  linkedExchangeSaleId: z.string().min(1).nullable(),
+  exchangeSale: exchangeSaleSchema.nullable(),
+});
+
 /** POST returns: the return as kept, its values as paise texts. */
 export const createdReturnSchema = lazySchema(() => z.looseObject({
   id: z.string().min(1),
@@ -545,6 +582,7 @@ export const createdReturnSchema = lazySchema(() => z.looseObject({
   refundMethod: z.string().nullable(),
   returnValuePaise: paiseText,
   refundAmountPaise: paiseText,
+  ...exchangeSaleFields(),
 }));
 
 /** GET returns/<id>: one return receipt with its bill and lines. */
@@ -553,6 +591,7 @@ export const returnReceiptSchema = lazySchema(() => z.looseObject({
   type: z.enum(["RETURN", "EXCHANGE"]),
   returnValuePaise: paiseText,
   lines: z.array(z.looseObject({ inventoryItemId: z.string().nullable().optional(), returnQty: z.number() })),
+  ...exchangeSaleFields(),
 }));
 
 // ---------------------------------------------------------------------------

@@ -60,6 +60,8 @@ export interface InvoiceDoc {
   replacementItems?: SaleLine[];
   exchangeSourceBillNumber?: string | null;
   originalBillNumber?: string | null;
+  /** An exchange receipt's replacement goods were sold on this bill; its `pricing` is that bill's tax. */
+  exchangeSaleBillNumber?: string | null;
   returnMeta?: ReturnMeta | null;
   totalPaise: PaiseInput;
   gstPaise?: PaiseInput | null;

@@ -74,6 +74,7 @@ export const RETURN_TEXTS = {
   done: "Done",
   creditNote: (number: string) => `Credit note ${number}`,
   refundTax: (parts: string) => `Taxable value ${parts}`,
+  replacementSoldOn: (bill: string) => `Replacement sold on bill ${bill}`,
   panelTitle: "Returns on this bill",
   exchangeWord: "Exchange",
   returnWord: "Return",

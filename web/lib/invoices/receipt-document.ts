@@ -62,6 +62,7 @@ const RECEIPT_TEXTS = {
   totalQty: "Total qty",
   returnValue: "Return value",
   itemsTotal: "Items total",
+  soldOnBill: "Sold on bill",
   refund: "Refund / credit",
   additionalPaid: "Additional paid",
   netAmount: "Net amount",
@@ -547,8 +548,11 @@ function returnBlockOf(
   if (typeof meta.exchangeValueRupees === "number") {
     rows.push({ label: RECEIPT_TEXTS.itemsTotal, value: fmt(meta.exchangeValueRupees) });
   }
-  // The goods that went out on an exchange bill are taxed: its paper states that tax as its record holds it.
+  // The goods that went out on an exchange bill are taxed: its paper states that tax as its record holds it,
+  // and an exchange receipt names the bill they were sold on, whose tax it states.
   // A credit note states the tax it gives back, as its books post it.
+  const soldOn = isExchange ? invoice.exchangeSaleBillNumber?.trim() : "";
+  if (soldOn) rows.push({ label: RECEIPT_TEXTS.soldOnBill, value: soldOn });
   if (normalizeInvoiceKind(invoice.invoiceKind) === "TAX" && amounts.gst > 0) rows.push(...taxRows(amounts, pricing, fmt));
   if ((meta.refundRupees ?? 0) > 0) {
     rows.push({ label: RECEIPT_TEXTS.refund, value: fmt(meta.refundRupees ?? 0), tone: "discount" });
@@ -607,7 +611,10 @@ export function buildReceiptDocument({
 }: BuildReceiptInput): ReceiptDocument {
   const items = invoice.items;
   const replacements = invoice.replacementItems ?? [];
-  const pricing = reconcilePricing(invoice.pricing, items, invoice.totalPaise);
+  // An exchange's stored total is what was settled after the goods that came
+  // back (paid or refunded), not its goods' total: nothing to square the pricing with.
+  const settledOnly = invoice.documentKind === "EXCHANGE_INVOICE" && invoice.returnMeta != null;
+  const pricing = reconcilePricing(invoice.pricing, items, settledOnly ? null : invoice.totalPaise);
   const fmt = (rupees: number): string => formatInvoiceMoney(rupees, template);
   const printLayout = layout ?? thermalLayoutFor(template.paperSize, printMarginMm ?? template.printMarginMm);
   const amounts = amountsOf(invoice, pricing, items);

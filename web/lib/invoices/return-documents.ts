@@ -34,6 +34,23 @@ export interface ReturnReceiptLine {
   isExchangeIn: boolean;
 }
 
+/**
+ * The bill an exchange's replacement goods were sold on, and the tax it
+ * charged them as its books post that sale (rupees).
+ */
+export interface ExchangeSaleTax {
+  id: string;
+  billNumber: string;
+  taxableRupees: number;
+  cgstRupees: number;
+  sgstRupees: number;
+  igstRupees: number;
+  gstRupees: number;
+  supplyType: SupplyType;
+  placeOfSupply: string | null;
+  taxLines: TaxLine[];
+}
+
 /** A return receipt as the server (or this device) stores and answers it. */
 export interface ReturnReceipt {
   id: string;
@@ -47,6 +64,8 @@ export interface ReturnReceipt {
   refundAmountPaise: bigint;
   additionalPaidPaise: bigint;
   lines: ReturnReceiptLine[];
+  /** An exchange's replacement bill; null on a return, or while no bill has sold the replacements yet. */
+  exchangeSale: ExchangeSaleTax | null;
 }
 
 function text(value: unknown): string {
@@ -60,6 +79,49 @@ function paise(value: unknown): bigint {
   } catch {
     return 0n;
   }
+}
+
+function finiteOrZero(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+}
+
+/** Whole paise as text (as the answer carries them), in rupees; null when it is not that. */
+function paiseTextRupees(value: unknown): number | null {
+  return typeof value === "string" && /^-?\d+$/.test(value.trim()) ? paiseToRupees(Number(value.trim())) : null;
+}
+
+/** The replacement bill an exchange's answer names; null when it names none or not whole. */
+function readExchangeSale(raw: unknown): ExchangeSaleTax | null {
+  if (typeof raw !== "object" || raw === null || Array.isArray(raw)) return null;
+  const record = raw as Record<string, unknown>;
+  const id = text(record.id);
+  const billNumber = text(record.billNumber);
+  const [taxable, cgst, sgst, igst] = [record.taxablePaise, record.cgstPaise, record.sgstPaise, record.igstPaise].map(paiseTextRupees);
+  if (id === "" || billNumber === "" || taxable == null || cgst == null || sgst == null || igst == null) return null;
+  const taxLines: TaxLine[] = (Array.isArray(record.taxLines) ? record.taxLines : [])
+    .filter((line): line is Record<string, unknown> => typeof line === "object" && line !== null)
+    .map((line) => ({
+      hsnSac: text(line.hsnSac),
+      qty: finiteOrZero(line.qty),
+      taxableRupees: finiteOrZero(line.taxableRupees),
+      taxRatePercent: finiteOrZero(line.taxRatePercent),
+      gstRupees: finiteOrZero(line.gstRupees),
+      cgstRupees: finiteOrZero(line.cgstRupees),
+      sgstRupees: finiteOrZero(line.sgstRupees),
+      igstRupees: finiteOrZero(line.igstRupees),
+    }));
+  return {
+    id,
+    billNumber,
+    taxableRupees: taxable,
+    cgstRupees: cgst,
+    sgstRupees: sgst,
+    igstRupees: igst,
+    gstRupees: paiseToRupees(rupeesToPaise(cgst) + rupeesToPaise(sgst) + rupeesToPaise(igst)),
+    supplyType: record.supplyType === "INTER" || igst > 0 ? "INTER" : "INTRA",
+    placeOfSupply: text(record.placeOfSupply) || null,
+    taxLines,
+  };
 }
 
 /** Reads a return receipt from an answer or a stored record; null when it is not one. */
@@ -98,6 +160,7 @@ export function readReturnReceipt(raw: unknown): ReturnReceipt | null {
     refundAmountPaise: paise(record.refundAmountPaise),
     additionalPaidPaise: paise(record.additionalPaidPaise),
     lines,
+    exchangeSale: record.type === "EXCHANGE" ? readExchangeSale(record.exchangeSale) : null,
   };
 }
 
@@ -239,7 +302,31 @@ export function returnReceiptDoc(sale: JsonObject, receipt: ReturnReceipt, conte
   const tax = returnTaxOf(sale, receipt);
   const taxed = !exchange && bill.invoiceKind === "TAX" && tax.gstRupees > 0;
   const recorded = parsePricingJson(sale.pricingJson);
-  const pricing: SalePricing | null = taxed
+  // An exchange's paper states the tax of the bill its replacements were sold on, as that bill's books post it.
+  const replacement = exchange && bill.invoiceKind === "TAX" ? receipt.exchangeSale : null;
+  const replacementValue = paiseToRupees(receipt.exchangeValuePaise);
+  const pricing: SalePricing | null = replacement
+    ? {
+        subtotalRupees: replacementValue,
+        afterCatalogDiscountRupees: replacementValue,
+        discountRupees: 0,
+        discountPercent: 0,
+        discountBasis: "subtotal",
+        taxableRupees: replacement.taxableRupees,
+        gstRupees: replacement.gstRupees,
+        cgstRupees: replacement.cgstRupees,
+        sgstRupees: replacement.sgstRupees,
+        igstRupees: replacement.igstRupees,
+        supplyType: replacement.supplyType,
+        ...(replacement.placeOfSupply || recorded?.placeOfSupply ? { placeOfSupply: replacement.placeOfSupply ?? recorded?.placeOfSupply } : {}),
+        taxLines: replacement.taxLines,
+        taxIncluded: true,
+        taxRatePercent: replacement.taxLines.find((line) => line.taxRatePercent > 0)?.taxRatePercent ?? 0,
+        roundOffRupees: 0,
+        manualGstRupees: null,
+        ...(recorded?.gstA4Meta ? { gstA4Meta: recorded.gstA4Meta } : {}),
+      }
+    : taxed
     ? {
         subtotalRupees: tax.valueRupees,
         afterCatalogDiscountRupees: tax.valueRupees,
@@ -277,6 +364,7 @@ export function returnReceiptDoc(sale: JsonObject, receipt: ReturnReceipt, conte
     ...(exchange ? { replacementItems: back.map(receiptLine) } : {}),
     originalBillNumber: bill.billNumber ?? null,
     exchangeSourceBillNumber: bill.billNumber ?? null,
+    ...(exchange ? { exchangeSaleBillNumber: receipt.exchangeSale?.billNumber ?? null } : {}),
     returnMeta: {
       returnValueRupees: paiseToRupees(receipt.returnValuePaise),
       ...(exchange ? { exchangeValueRupees: paiseToRupees(receipt.exchangeValuePaise) } : {}),
@@ -287,7 +375,7 @@ export function returnReceiptDoc(sale: JsonObject, receipt: ReturnReceipt, conte
       reason: receipt.reason,
     },
     totalPaise: String(settlement.paise),
-    gstPaise: String(rupeesToPaise(taxed ? tax.gstRupees : 0)),
+    gstPaise: String(rupeesToPaise(replacement ? replacement.gstRupees : taxed ? tax.gstRupees : 0)),
     pricing,
     createdAt: receipt.createdAt || bill.createdAt,
     ...(bill.timeZone ? { timeZone: bill.timeZone } : {}),

@@ -333,6 +333,9 @@ export function planOfflineReturn(input: JsonObject, { id, sale, returns, now }:
     lines: recordLines,
     customerName: nullableText(input.customerName) ?? nullableText(sale?.customerName),
     customerPhone: nullableText(input.customerPhone) ?? nullableText(sale?.customerPhone),
+    linkedExchangeSaleId: nullableText(input.linkedExchangeSaleId),
+    // The server sells an exchange's replacements and says on which bill, with its tax, once it has the return.
+    exchangeSale: null,
     createdAt: now.toISOString(),
     _pendingSync: true,
   };
@@ -402,6 +405,8 @@ function returnRowBase(record: JsonObject, sale: JsonObject | undefined): JsonOb
     createdAt: record.createdAt ?? null,
     createdBy: isJsonObject(record.createdBy) ? record.createdBy : { name: OFFLINE_RETURN_TEXTS.shop },
     staff: record.staff ?? null,
+    linkedExchangeSaleId: nullableText(record.linkedExchangeSaleId),
+    exchangeSale: isJsonObject(record.exchangeSale) ? record.exchangeSale : null,
     _pendingSync: record._pendingSync === true,
   };
 }
@@ -422,10 +427,15 @@ export function toReturnListRow(record: JsonObject, sale: JsonObject | undefined
     },
     lines: returnLinesOf(record).map((line, index) => ({
       id: lineId(record, line, index),
+      // The bill line it came off and what it was worth: the bill page states and prints the return's tax from them.
+      lineKey: nullableText(line.lineKey),
+      inventoryItemId: nullableText(line.inventoryItemId),
       productName: textField(line.productName) || OFFLINE_RETURN_TEXTS.item,
       size: line.size ?? null,
       variantLabel: line.variantLabel ?? null,
       returnQty: numberField(line.returnQty) ?? 0,
+      unitPricePaise: textField(line.unitPricePaise) || "0",
+      lineRefundPaise: textField(line.lineRefundPaise) || "0",
       isExchangeIn: line.isExchangeIn === true,
     })),
   };
@@ -480,6 +490,5 @@ export function normalizeLocalReturnReceipt(
       createdAt: sale?.createdAt ?? null,
     },
     organization: { name: (orgName ?? "").trim() || OFFLINE_RETURN_TEXTS.shop },
-    exchangeSale: receipt.exchangeSale ?? null,
   };
 }
