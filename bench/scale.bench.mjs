@@ -32,20 +32,19 @@
 // Run with bench/scale.sh. The program's compiled-in export must point at the
 // origin in VANTREL_SERVER_ORIGIN, where a relay that counts the bytes passes
 // to the stub of the size being measured.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
-import { ensureStubBuilt } from "../stub-server/scripts/build-if-stale.mjs";
 import { counterShop } from "../tests/e2e/bill-page-shell.mjs";
 import { listener, schedulerMissing, startCupsd } from "../tests/e2e/private-printers.mjs";
 import { relay as passingRelay } from "../tests/e2e/relay.mjs";
 import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
+import { startStub, surface } from "./bench-stub.mjs";
 import { tracePageChange } from "./page-trace.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -133,33 +132,6 @@ function bounded(what, limitMs, fn) {
 // ---------------------------------------------------------------------------
 // The stub, behind a relay on the program's origin that counts what it sends
 
-async function startStub() {
-  ensureStubBuilt();
-  const stub = spawn(process.execPath, ["--max-old-space-size=8192", join(repo, "stub-server/dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: "0", HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-    createInterface({ input: stub.stdout }).on("line", (line) => {
-      if (!line.startsWith("Stub server listening")) return;
-      stub.origin = line.slice(line.lastIndexOf(" ") + 1);
-      resolve();
-    });
-  });
-  return stub;
-}
-
-async function surface(stub, method, path, body) {
-  const response = await fetch(`${stub.origin}/__test${path}`, {
-    method,
-    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  if (!response.ok) throw new Error(`${method} /__test${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
 
 /** A request's route: the path with its record ids (anything holding a digit, past a few characters) as ":id", and the names it asked with. */
 function routeOf(method, path, query) {

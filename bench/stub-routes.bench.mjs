@@ -5,48 +5,15 @@
 // request log. Prints figures; asserts nothing.
 //
 //   node bench/stub-routes.bench.mjs [S|M|L] ...   (default L)
-import { spawn } from "node:child_process";
 import { availableParallelism, loadavg } from "node:os";
-import { createInterface } from "node:readline";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 
-import { ensureStubBuilt } from "../stub-server/scripts/build-if-stale.mjs";
+import { startStub, surface } from "./bench-stub.mjs";
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
 const OWNER = "owner@testtraders.test";
 /** What the stub must answer a year within. */
 const LIMIT_MS = 1000;
-
-async function startStub() {
-  ensureStubBuilt();
-  const stub = spawn(process.execPath, ["--max-old-space-size=8192", join(repo, "stub-server/dist/stub-server/src/main.js")], {
-    env: { ...process.env, PORT: "0", HOST: "127.0.0.1", STATIC_DIR: "" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    stub.on("exit", (code) => reject(new Error(`stub server exited with ${code}`)));
-    createInterface({ input: stub.stdout }).on("line", (line) => {
-      if (!line.startsWith("Stub server listening")) return;
-      stub.origin = line.slice(line.lastIndexOf(" ") + 1);
-      resolve();
-    });
-  });
-  return stub;
-}
-
-async function surface(stub, method, path, body) {
-  const response = await fetch(`${stub.origin}/__test${path}`, {
-    method,
-    headers: body === undefined ? undefined : { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const envelope = await response.json();
-  if (!response.ok) throw new Error(`${method} /__test${path}: ${JSON.stringify(envelope)}`);
-  return envelope.data;
-}
 
 async function api(stub, token, method, path, body) {
   const started = performance.now();
