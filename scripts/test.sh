@@ -27,6 +27,26 @@ note_failed_lines() {
     grep -E '^[[:space:]]*(FAIL |×|✗)|Unhandled (Error|Rejection)|originated in|\[vitest-(pool|worker)\]|error TS[0-9]+|^[[:space:]]*[0-9]+ - .*\((Failed|Timeout|Not Run|SEGFAULT|Subprocess aborted|Exception)\)' |
     awk '!seen[$0]++' | head -n 40)
 }
+# The slowest tests and files of each step, named again at the end, so that a
+# run that grew says where: CTest gives each test's seconds, Vitest each file's
+# milliseconds.
+slowest_lines=()
+note_slowest() {
+  local name="$1" log="$2" line
+  while IFS= read -r line; do
+    slowest_lines+=("  $name: $line")
+  done < <(sed -e 's/\x1b\[[0-9;]*m//g' "$log" | awk '
+    match($0, /Test +#[0-9]+: [^ ]+/) {
+      split(substr($0, RSTART, RLENGTH), test, ": ")
+      if (match($0, /[0-9.]+ sec$/)) printf "%.1f s %s\n", substr($0, RSTART, RLENGTH - 4), test[2]
+      next
+    }
+    /\([0-9]+ tests?[^)]*\) [0-9.]+ms$/ {
+      for (i = 1; i <= NF; i++) if ($i ~ /\.(test|e2e)\.tsx?$/) file = $i
+      ms = $NF; sub(/ms$/, "", ms)
+      printf "%.1f s %s\n", ms / 1000, file
+    }' | sort -rn | head -n 5)
+}
 run_step() {
   local name="$1"
   shift
@@ -38,6 +58,7 @@ run_step() {
     failures+=("$name")
     note_failed_lines "$name" "$log"
   fi
+  note_slowest "$name" "$log"
   timings+=("$name $((SECONDS - step_start))s")
 }
 # A step that keeps few cores busy (the type check is one compiler thread,
@@ -73,6 +94,10 @@ finish_beside() {
 }
 summary() {
   local line
+  if ((${#slowest_lines[@]})); then
+    echo "Slowest tests and files of each step:"
+    printf '%s\n' "${slowest_lines[@]}"
+  fi
   if ((${#failed_lines[@]})); then
     echo "Failed tests:"
     printf '%s\n' "${failed_lines[@]}"
