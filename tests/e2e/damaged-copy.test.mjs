@@ -20,7 +20,7 @@ import { after, before, test } from "node:test";
 
 import { BY_ORG, COUNT_LOCAL_ROWS } from "./local-store.mjs";
 import { bundleProbe, webDir } from "./page-probe.mjs";
-import { OWNER, SERVER_ORIGIN, startStub } from "./stub-process.mjs";
+import { OWNER, startStub, testSurface } from "./stub-process.mjs";
 import { ShellSession, removeScratch } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
@@ -37,21 +37,10 @@ let probeBundle;
 let home = mkdtempSync(join(tmpdir(), "vantrel-damaged-copy-"));
 let shell;
 
-async function stubCall(method, path, body) {
-  const response = await fetch(`${SERVER_ORIGIN}/__test${path}`, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  assert.ok(response.ok, `${method} ${path}: ${JSON.stringify(json)}`);
-  return json.data;
-}
-
-const serverBills = async () => new Set((await stubCall("GET", `/sync-state?organizationId=${ORG}`)).sales.map((sale) => sale.id));
+const serverBills = async () => new Set((await testSurface("GET", `/sync-state?organizationId=${ORG}`)).sales.map((sale) => sale.id));
 const refusePushes = () =>
-  stubCall("POST", "/faults", { method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
-const clearFaults = () => stubCall("DELETE", "/faults");
+  testSurface("POST", "/faults", { method: "POST", path: PUSH, status: 503, code: "SERVICE_UNAVAILABLE", message: "Down for the test" });
+const clearFaults = () => testSurface("DELETE", "/faults");
 
 before(async () => {
   [stub, probeBundle] = await Promise.all([
@@ -152,7 +141,7 @@ async function expectDamageNamed(label) {
 async function freshSignedIn() {
   removeScratch(home);
   home = mkdtempSync(join(tmpdir(), "vantrel-damaged-copy-"));
-  await stubCall("POST", "/reset");
+  await testSurface("POST", "/reset");
   await clearFaults();
   await start();
   await shell.waitFor("return !!document.querySelector('input[name=email]');", 20000);
@@ -304,7 +293,7 @@ for (const [name, damageCase] of Object.entries(cases)) {
         const onServer = await serverBills();
         return ids.every((id) => onServer.has(id)) ? true : `${ids.filter((id) => onServer.has(id)).length} of ${ids.length}`;
       }, 60000);
-      const state = await stubCall("GET", `/sync-state?organizationId=${ORG}`);
+      const state = await testSurface("GET", `/sync-state?organizationId=${ORG}`);
       const counted = state.sales.filter((sale) => ids.includes(sale.id)).length;
       assert.equal(counted, ids.length, "each bill on the server once");
       if (damageCase.named !== false) assert.ok(existsSync(shopSqlite()), "the damaged copy is kept, not replaced");

@@ -15,6 +15,7 @@ import { after, before, test } from "node:test";
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
 import { COUNT_LOCAL_ROWS } from "./local-store.mjs";
 import { asOwner, FIXTURE_ORG_ID, startStub, testSurface } from "./stub-process.mjs";
+import { poll as pollFor } from "./webdriver.mjs";
 
 const SIZE = "M";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -30,16 +31,8 @@ let seeded;
 const printer = listener({ timed: true });
 const skip = schedulerMissing;
 
-async function poll(what, fn, timeoutMs = STEP_MS) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await fn().catch((error) => ({ error: String(error) }));
-    if (last && !last.error) return last;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await new Promise((resolve) => setTimeout(resolve, 250));
-  }
-}
+/** `poll` with this road's bound for a step. */
+const poll = (what, read, timeoutMs = STEP_MS) => pollFor(what, read, timeoutMs);
 
 const began = Date.now();
 const elapsed = () => `${((Date.now() - began) / 1000).toFixed(1)} s`;
