@@ -11,9 +11,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { bundleProbe, webDir } from "./page-probe.mjs";
+import { bundleOfflineProbe, runOfflineProbe } from "./page-probe.mjs";
 import { signInAsOwner, startStub, testSurface } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { ShellSession, pollTrue, removeScratch } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -31,10 +31,7 @@ const binary = process.env.VANTREL_BINARY;
 before(async () => {
   [stub, probeBundle] = await Promise.all([
     startStub(),
-    // The offline modules as one classic script; this copy never syncs on its own.
-    bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
-      { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
-    ]),
+    bundleOfflineProbe(),
   ]);
 });
 
@@ -43,17 +40,6 @@ after(async () => {
   stub?.kill();
   removeScratch(home);
 });
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await fn().catch((error) => ({ error: String(error) }));
-    if (last === true) return;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
 
 async function start({ wipeWebview = false } = {}) {
   if (wipeWebview) rmSync(join(home, "data", "com.tovani.shop"), { recursive: true, force: true });
@@ -118,12 +104,9 @@ const deviceQuantity = () =>
     ENGINE_OIL,
   );
 
-async function probe(name, ...args) {
-  if (!(await shell.run("return !!window.__shellOfflineProbe;"))) {
-    await shell.run(`${probeBundle}\nreturn typeof window.__shellOfflineProbe;`);
-  }
-  return shell.run(`return await window.__shellOfflineProbe[args[0]](...args.slice(1));`, name, ...args);
-}
+/** Waits for `fn` to answer `true`, asking four times a second. */
+const poll = (what, fn, timeoutMs) => pollTrue(what, fn, timeoutMs, 250);
+const probe = (name, ...args) => runOfflineProbe(shell, probeBundle, name, ...args);
 
 /** Acknowledged bills: id -> when the cashier was told it is saved. */
 const acknowledged = new Map();

@@ -18,9 +18,9 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { BY_ORG } from "./local-store.mjs";
-import { bundleProbe, webDir } from "./page-probe.mjs";
+import { bundleOfflineProbe, runOfflineProbe } from "./page-probe.mjs";
 import { OWNER, SERVER_ORIGIN, startStub } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { ShellSession, pollTrue as poll, removeScratch } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -55,16 +55,9 @@ const serverState = () => stubCall("GET", `/sync-state?organizationId=${ORG}`);
 const addFault = (fault) => stubCall("POST", "/faults", fault);
 const clearFaults = () => stubCall("DELETE", "/faults");
 
-/** The offline probe as one classic script, built from the web app's own modules. */
-const buildProbe = () =>
-  bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
-    // This copy of the offline modules never syncs on its own (see the probe).
-    { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
-  ]);
-
 before(async () => {
   let bundle;
-  [stub, bundle] = await Promise.all([startStub(), buildProbe()]);
+  [stub, bundle] = await Promise.all([startStub(), bundleOfflineProbe()]);
   probeBundle = bundle;
 });
 
@@ -78,17 +71,6 @@ after(async () => {
 // The program
 
 let shell;
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await fn().catch((error) => ({ error: String(error) }));
-    if (last === true) return;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await new Promise((r) => setTimeout(r, 500));
-  }
-}
 
 const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
 
@@ -118,12 +100,7 @@ async function kill() {
   }
 }
 
-async function probe(name, ...args) {
-  if (!(await shell.run("return !!window.__shellOfflineProbe;"))) {
-    await shell.run(`${probeBundle}\nreturn typeof window.__shellOfflineProbe;`);
-  }
-  return shell.run(`return await window.__shellOfflineProbe[args[0]](...args.slice(1));`, name, ...args);
-}
+const probe = (name, ...args) => runOfflineProbe(shell, probeBundle, name, ...args);
 
 /** Acknowledged bills, by id: what the cashier was told is saved. */
 const acknowledged = new Map();

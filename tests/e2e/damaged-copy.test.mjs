@@ -19,9 +19,9 @@ import { dirname, join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { BY_ORG, COUNT_LOCAL_ROWS } from "./local-store.mjs";
-import { bundleProbe, webDir } from "./page-probe.mjs";
+import { bundleOfflineProbe, runOfflineProbe } from "./page-probe.mjs";
 import { OWNER, startStub, testSurface } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { ShellSession, pollTrue as poll, removeScratch } from "./webdriver.mjs";
 
 const ORG = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
 const MAIN_BRANCH = "b1c2d3e4-0001-4000-8000-000000000001";
@@ -45,10 +45,7 @@ const clearFaults = () => testSurface("DELETE", "/faults");
 before(async () => {
   [stub, probeBundle] = await Promise.all([
     startStub(),
-    bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
-      // This copy of the offline modules never syncs on its own (see the probe).
-      { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
-    ]),
+    bundleOfflineProbe(),
   ]);
 });
 
@@ -57,17 +54,6 @@ after(async () => {
   stub?.kill();
   removeScratch(home);
 });
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await fn().catch((error) => ({ error: String(error) }));
-    if (last === true) return;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await new Promise((r) => setTimeout(r, 500));
-  }
-}
 
 const webviewStorage = () => join(home, "data", "com.tovani.shop");
 const shopSqlite = () => join(home, "data", "Tovani", ORG, "shop.sqlite");
@@ -81,12 +67,7 @@ async function close() {
   shell = null;
 }
 
-async function probe(name, ...args) {
-  if (!(await shell.run("return !!window.__shellOfflineProbe;"))) {
-    await shell.run(`${probeBundle}\nreturn typeof window.__shellOfflineProbe;`);
-  }
-  return shell.run(`return await window.__shellOfflineProbe[args[0]](...args.slice(1));`, name, ...args);
-}
+const probe = (name, ...args) => runOfflineProbe(shell, probeBundle, name, ...args);
 
 async function makeBill() {
   const clientId = randomUUID();

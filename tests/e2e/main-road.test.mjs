@@ -18,7 +18,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { FIXTURE_ORG_ID, OWNER, startStub, testSurface } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { ShellSession, poll, removeScratch } from "./webdriver.mjs";
 import { COUNT_LOCAL_ROWS, LOCAL_ROWS } from "./local-store.mjs";
 
 let stub;
@@ -34,16 +34,6 @@ after(() => {
 });
 
 const signedInPage = (url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/");
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await fn().catch(() => undefined);
-    if (value) return value;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
 
 /** The write revision of the page's store for `orgId` (0 before any write), as `shell.run(WRITE_REVISION, orgId)`. */
 const WRITE_REVISION = `

@@ -49,7 +49,7 @@ import { after, before, test } from "node:test";
 import { listener, schedulerMissing, startCupsd } from "./private-printers.mjs";
 import { relay } from "./relay.mjs";
 import { signInAsOwner, startStub, testSurfaceAt } from "./stub-process.mjs";
-import { ShellSession, removeScratch } from "./webdriver.mjs";
+import { ShellSession, poll, removeScratch } from "./webdriver.mjs";
 import { LOCAL_ROWS } from "./local-store.mjs";
 
 const ORG_ID = "5d0c6a3e-7f1b-4c2a-9e8d-1a2b3c4d5e6f";
@@ -103,17 +103,6 @@ async function pushedSales() {
 // ---------------------------------------------------------------------------
 // The page
 
-
-async function poll(what, fn, timeoutMs) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    last = await fn().catch((error) => ({ error: String(error) }));
-    if (last && !last.error) return last;
-    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
-    await new Promise((resolve) => setTimeout(resolve, 250));
-  }
-}
 
 const home = mkdtempSync(join(tmpdir(), "vantrel-offline-counter-"));
 const printer = listener();

@@ -30,3 +30,20 @@ export async function bundleProbe(entry, name, aliases = []) {
   }
   throw new Error(`the probe bundle of ${entry} came out empty`);
 }
+
+/**
+ * The offline modules as one classic script (`window.__shellOfflineProbe`,
+ * e2e/shell-offline-probe.ts); this copy of them never syncs on its own.
+ */
+export const bundleOfflineProbe = () =>
+  bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
+    { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+  ]);
+
+/** Calls the offline probe's `name` in the program's page, putting the probe there first if the page lacks it. */
+export async function runOfflineProbe(shell, bundle, name, ...args) {
+  if (!(await shell.run("return !!window.__shellOfflineProbe;"))) {
+    await shell.run(`${bundle}\nreturn typeof window.__shellOfflineProbe;`);
+  }
+  return shell.run(`return await window.__shellOfflineProbe[args[0]](...args.slice(1));`, name, ...args);
+}

@@ -304,6 +304,22 @@ export async function poll(what, read, timeoutMs = 30000, intervalMs = 250) {
   }
 }
 
+/**
+ * Asks `read` every `intervalMs` until it answers exactly `true`, for at most
+ * `timeoutMs`; anything else (a count, a note of what it saw, a throw) is kept
+ * as the last answer, which the time-out's message carries.
+ */
+export async function pollTrue(what, read, timeoutMs = 30000, intervalMs = 500) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await read().catch((error) => ({ error: String(error) }));
+    if (last === true) return;
+    assert.ok(Date.now() < until, `timed out waiting for ${what}; last: ${JSON.stringify(last)}`);
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+}
+
 const CLICK_TEXT = `
   const [within, selector, text, match] = args;
   const scope = within ? document.querySelector(within) : document;
