@@ -33,7 +33,7 @@ before(async () => {
     startStub(),
     // The offline modules as one classic script; this copy never syncs on its own.
     bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
-      { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+      { find: /^((\.\.\/)+shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
     ]),
   ]);
 });

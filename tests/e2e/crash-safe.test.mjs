@@ -59,7 +59,7 @@ const clearFaults = () => stubCall("DELETE", "/faults");
 const buildProbe = () =>
   bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
     // This copy of the offline modules never syncs on its own (see the probe).
-    { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+    { find: /^((\.\.\/)+shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
   ]);
 
 before(async () => {

@@ -47,7 +47,7 @@ before(async () => {
     startStub(),
     bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
       // This copy of the offline modules never syncs on its own (see the probe).
-      { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+      { find: /^((\.\.\/)+shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
     ]),
   ]);
 });
