@@ -23,7 +23,7 @@ const OWN_REALM_FILES = [
   "components/inventory/item-labels/item-label-page.test.tsx",
   "lib/api/api-client.test.ts",
   "lib/invoices/invoice-spreadsheet.test.ts",
-  "lib/offline/sync-engine.test.ts",
+  "lib/offline/sync/sync-engine.test.ts",
   "lib/session/account-flows.test.ts",
   "tests/spreadsheet-escaping.test.ts",
   "tests/stub-books-gst.test.ts",

@@ -37,7 +37,7 @@ export async function bundleProbe(entry, name, aliases = []) {
  */
 export const bundleOfflineProbe = () =>
   bundleProbe("e2e/shell-offline-probe.ts", "shellOfflineProbe", [
-    { find: /^(\.\.\/shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
+    { find: /^((\.\.\/)+shell|@\/lib\/shell)\/browser-online$/, replacement: join(webDir, "e2e/shell-offline-probe-network.ts") },
   ]);
 
 /** Calls the offline probe's `name` in the program's page, putting the probe there first if the page lacks it. */

@@ -10,10 +10,10 @@
 
 import { bench, describe } from "vitest";
 
-import { ORG_A, freshStore, outboxItem, saleRow, shopMeta } from "@/lib/offline/local-db-fixtures";
-import type { IndexedDbShopStore } from "@/lib/offline/local-db-idb";
-import { snapshotToBase64 } from "@/lib/offline/local-db-snapshot";
-import type { LocalRow, ShopMeta } from "@/lib/offline/local-db-types";
+import { ORG_A, freshStore, outboxItem, saleRow, shopMeta } from "@/lib/offline/store/local-db-fixtures";
+import type { IndexedDbShopStore } from "@/lib/offline/store/local-db-idb";
+import { snapshotToBase64 } from "@/lib/offline/store/local-db-snapshot";
+import type { LocalRow, ShopMeta } from "@/lib/offline/store/local-db-types";
 
 const SIZES = { S: { sales: 1_000, items: 500 }, L: { sales: 20_000, items: 5_000 } } as const;
 type SizeName = keyof typeof SIZES;

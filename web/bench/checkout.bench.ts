@@ -13,8 +13,8 @@ import { saveCheckedBill, type CheckoutSnapshot } from "@/components/billing/che
 import { buildPricingSnapshot, computeBillPricing, toPricingLines } from "@/lib/billing/bill-pricing";
 import type { CartLine } from "@/lib/billing/cart";
 import { checkoutVerdict } from "@/lib/billing/checkout-checks";
-import type { SaleLine } from "@/lib/offline/local-db-types";
-import { SHOP_ORG } from "@/lib/offline/offline-fixtures";
+import type { SaleLine } from "@/lib/offline/store/local-db-types";
+import { SHOP_ORG } from "@/lib/offline/writes/offline-fixtures";
 
 import { ITEMS, itemId, SALES, seedOfflineShop } from "./offline-shop";
 import { percentileOf } from "./timings";

@@ -25,11 +25,11 @@ import {
   type ProductListQuery,
   type ShopProductsPage,
 } from "@/lib/inventory/product-list";
-import { handleLocalApi } from "@/lib/offline/local-api";
-import { localShopProducts } from "@/lib/offline/local-api-inventory";
-import { getLocalDb } from "@/lib/offline/local-db";
-import type { JsonObject, LocalRow } from "@/lib/offline/local-db-types";
-import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
+import { handleLocalApi } from "@/lib/offline/local-api/local-api";
+import { localShopProducts } from "@/lib/offline/local-api/local-api-inventory";
+import { getLocalDb } from "@/lib/offline/store/local-db";
+import type { JsonObject, LocalRow } from "@/lib/offline/store/local-db-types";
+import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/writes/offline-fixtures";
 
 import { installOfflineBenchPage } from "./offline-shop";
 import { medianOf, timeAsyncRuns } from "./timings";

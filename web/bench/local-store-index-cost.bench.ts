@@ -9,8 +9,8 @@
 import { IDBFactory } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
-import { IndexedDbShopStore } from "@/lib/offline/local-db-idb";
-import { LOCAL_DB_NAME, type JsonObject, type LocalRow } from "@/lib/offline/local-db-types";
+import { IndexedDbShopStore } from "@/lib/offline/store/local-db-idb";
+import { LOCAL_DB_NAME, type JsonObject, type LocalRow } from "@/lib/offline/store/local-db-types";
 import { indexEntriesOf } from "@/tests/support/index-cost";
 
 const ITEMS = Number(process.env.INDEX_BENCH_ITEMS ?? 3_000);

@@ -12,12 +12,12 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
-import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api";
-import { localInventoryAnalytics, searchLocalInventoryForBilling } from "@/lib/offline/local-api-inventory";
-import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/local-db";
-import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/local-db-types";
-import { repairOrphanedLocalWrites } from "@/lib/offline/local-write-repair";
-import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
+import { handleLocalApi, mergePendingLocalSalesIntoListPage } from "@/lib/offline/local-api/local-api";
+import { localInventoryAnalytics, searchLocalInventoryForBilling } from "@/lib/offline/local-api/local-api-inventory";
+import { IndexedDbShopStore, getLocalDb } from "@/lib/offline/store/local-db";
+import type { JsonObject, LocalRow, OutboxItem } from "@/lib/offline/store/local-db-types";
+import { repairOrphanedLocalWrites } from "@/lib/offline/writes/local-write-repair";
+import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/writes/offline-fixtures";
 
 import { installOfflineBenchPage } from "./offline-shop";
 import { medianOf, timeAsyncRuns } from "./timings";

@@ -4,9 +4,9 @@
 import { IDBFactory } from "fake-indexeddb";
 
 import { setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
-import { getLocalDb } from "@/lib/offline/local-db";
-import type { LocalRow } from "@/lib/offline/local-db-types";
-import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/offline-fixtures";
+import { getLocalDb } from "@/lib/offline/store/local-db";
+import type { LocalRow } from "@/lib/offline/store/local-db-types";
+import { MAIN_BRANCH, SHOP_ORG, shopMetaOf } from "@/lib/offline/writes/offline-fixtures";
 import { installLocalApiHandoffs } from "@/lib/session/app-handoffs";
 
 export const SALES = 10_000;

@@ -9,10 +9,10 @@
 import { IDBFactory } from "fake-indexeddb";
 import { bench, describe } from "vitest";
 
-import { ORG_A, freshStore, shopMeta } from "@/lib/offline/local-db-fixtures";
-import type { IndexedDbShopStore } from "@/lib/offline/local-db-idb";
-import { snapshotTextFromShellAnswer, snapshotToBase64 } from "@/lib/offline/local-db-snapshot";
-import type { LocalRow } from "@/lib/offline/local-db-types";
+import { ORG_A, freshStore, shopMeta } from "@/lib/offline/store/local-db-fixtures";
+import type { IndexedDbShopStore } from "@/lib/offline/store/local-db-idb";
+import { snapshotTextFromShellAnswer, snapshotToBase64 } from "@/lib/offline/store/local-db-snapshot";
+import type { LocalRow } from "@/lib/offline/store/local-db-types";
 
 const SALES = 10_000;
 const ITEMS = 5_000;

@@ -57,8 +57,8 @@ async function firstPull(): Promise<PullFigures> {
     installBrowserLikeFetch();
     vi.stubGlobal("indexedDB", new IDBFactory());
     (await import("@/lib/api/api-client")).setActiveOrganizationId(ORG);
-    const engine = await import("@/lib/offline/sync-engine");
-    const db = (await import("@/lib/offline/local-db")).getLocalDb();
+    const engine = await import("@/lib/offline/sync/sync-engine");
+    const db = (await import("@/lib/offline/store/local-db")).getLocalDb();
 
     const figures: PullFigures = { pages: { first: 0, inventory: 0, records: 0 }, bytesPulled: 0, shopBytes: 0, catalogueMs: null, totalMs: 0, nextDeltaBytes: 0 };
     const seenRows = new Set<string>();

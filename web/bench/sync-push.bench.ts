@@ -9,8 +9,8 @@
 import { IDBFactory } from "fake-indexeddb";
 import { bench, describe, vi } from "vitest";
 
-import type * as SyncEngineModule from "@/lib/offline/sync-engine";
-import type * as OutboxModule from "@/lib/offline/outbox";
+import type * as SyncEngineModule from "@/lib/offline/sync/sync-engine";
+import type * as OutboxModule from "@/lib/offline/sync/outbox";
 import { installBrowserLikeFetch, installPageHost, SHELL_USER_AGENT } from "@/tests/support/page-host";
 import { FIXTURE_EMAILS, FIXTURE_IDS, startStub, type RunningStub } from "@/tests/support/stub-server";
 
@@ -49,7 +49,7 @@ async function buildFixture(): Promise<Fixture> {
   vi.stubGlobal("indexedDB", new IDBFactory());
   const client = await import("@/lib/api/api-client");
   client.setActiveOrganizationId(ORG);
-  return { stub, engine: await import("@/lib/offline/sync-engine"), outbox: await import("@/lib/offline/outbox") };
+  return { stub, engine: await import("@/lib/offline/sync/sync-engine"), outbox: await import("@/lib/offline/sync/outbox") };
 }
 
 function prepared(): Fixture {

@@ -1,7 +1,7 @@
 // Loaded into a page under test (bundled by session.e2e.ts): lets the test
 // ask the page's own session store and local store what they hold there.
 import { useAuthStore } from "@/lib/session/auth-store";
-import { getLocalDb, ShellBackedShopStore } from "@/lib/offline/local-db";
+import { getLocalDb, ShellBackedShopStore } from "@/lib/offline/store/local-db";
 import { installAppHandoffs } from "@/lib/session/app-handoffs";
 import { loadNativeTokens } from "@/lib/session/native-tokens";
 

@@ -7,9 +7,9 @@
 // bill made at the counter.
 import { getActiveBranchId, setActiveBranchId, setActiveOrganizationId } from "@/lib/api/api-client";
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
-import { createOfflineSale, upsertCustomerOffline } from "@/lib/offline/offline-writes";
-import { getLocalDb } from "@/lib/offline/local-db";
-import { registerOfflineSessionHandoffs } from "@/lib/offline/session-handoffs";
+import { createOfflineSale, upsertCustomerOffline } from "@/lib/offline/writes/offline-writes";
+import { getLocalDb } from "@/lib/offline/store/local-db";
+import { registerOfflineSessionHandoffs } from "@/lib/offline/session/session-handoffs";
 
 export interface ProbeBill {
   orgId: string;

@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { useAuthStore } from "@/lib/session/auth-store";
-import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import type { InvoiceKind } from "@/lib/offline/store/local-db-types";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 import { useInvoiceSettings } from "./use-invoice-settings";

@@ -3,7 +3,7 @@
 import { useMemo } from "react";
 
 import { useAuthStore } from "@/lib/session/auth-store";
-import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import type { InvoiceKind } from "@/lib/offline/store/local-db-types";
 import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/settings/shop-settings";
 
 /**

@@ -63,7 +63,7 @@ import {
   wholesaleOrderCreatedSchema,
   wholesaleProfilesAnswerSchema,
 } from "../lib/contract/local-routes-contract";
-import type * as LocalApi from "../lib/offline/local-api";
+import type * as LocalApi from "../lib/offline/local-api/local-api";
 
 import { installSyncedShellPage } from "./support/session-page";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
@@ -756,8 +756,8 @@ beforeEach(async () => {
   // The owner's session, as sign-in leaves it: whose rights an offline scan is checked against.
   await (await import("@/lib/session/auth-store")).useAuthStore.getState().bootstrap();
   // A prepared device has the branch configuration of its last online session.
-  await (await import("../lib/offline/branch-config")).fetchShopBranchConfig(FIXTURE_IDS.testTraders);
-  localApi = await import("../lib/offline/local-api");
+  await (await import("../lib/offline/session/branch-config")).fetchShopBranchConfig(FIXTURE_IDS.testTraders);
+  localApi = await import("../lib/offline/local-api/local-api");
 });
 
 const stubSide: Side = {

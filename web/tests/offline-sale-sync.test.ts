@@ -8,11 +8,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { syncRecordsOf } from "../../stub-server/src/routes/sync";
 import type { LoggedRequest } from "../../stub-server/src/state";
 import type * as ApiClient from "../lib/api/api-client";
-import type * as LocalBillNumber from "../lib/offline/local-bill-number";
-import type { JsonObject, OutboxItem, ShopLocalDb } from "../lib/offline/local-db-types";
-import { outboxItemInventoryIds } from "../lib/offline/outbox-policy";
-import type * as SyncEngine from "../lib/offline/sync-engine";
-import type * as SyncStore from "../lib/offline/sync-store";
+import type * as LocalBillNumber from "../lib/offline/writes/local-bill-number";
+import type { JsonObject, OutboxItem, ShopLocalDb } from "../lib/offline/store/local-db-types";
+import { outboxItemInventoryIds } from "../lib/offline/sync/outbox-policy";
+import type * as SyncEngine from "../lib/offline/sync/sync-engine";
+import type * as SyncStore from "../lib/offline/sync/sync-store";
 
 import type { PageHost } from "./support/page-host";
 import { installSyncedShellPage } from "./support/session-page";
@@ -41,9 +41,9 @@ let shopBillIds: ReadonlySet<string>;
 // with a full catalogue pull, as a shop does before it works offline.
 beforeEach(async () => {
   ({ page, client, engine } = await installSyncedShellPage(stub, SHELL_PAGE));
-  syncStore = await import("../lib/offline/sync-store");
-  billNumbers = await import("../lib/offline/local-bill-number");
-  db = (await import("../lib/offline/local-db")).getLocalDb();
+  syncStore = await import("../lib/offline/sync/sync-store");
+  billNumbers = await import("../lib/offline/writes/local-bill-number");
+  db = (await import("../lib/offline/store/local-db")).getLocalDb();
   expect(await localStock()).toEqual({ quantity: 40, stockVersion: 0 });
   shopBillIds = new Set((await db.getAll<JsonObject>("sales", ORG)).map((sale) => String(sale.id)));
   expect(shopBillIds.size, "the shop's stored bills came with the prepare pull").toBeGreaterThan(0);
@@ -306,7 +306,7 @@ describe("the books' count of a bill whose push left the device unanswered", () 
   ];
 
   it.each(UNANSWERED)("%s: the bill is counted once, before and after the next push settles it", async (_case, leaveUnanswered) => {
-    const books = await import("../lib/offline/books-status");
+    const books = await import("../lib/offline/sync/books-status");
     page.setOnline(false);
     await client.apiFetch<JsonObject>(SALES_PATH, brakePadsBill({ pricingJson: { lines: 1 } }));
     page.setOnline(true);

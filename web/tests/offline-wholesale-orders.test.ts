@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type * as ApiClient from "../lib/api/api-client";
 import type * as OrderClient from "../lib/wholesale/order-client";
-import type * as SyncEngine from "../lib/offline/sync-engine";
+import type * as SyncEngine from "../lib/offline/sync/sync-engine";
 import { wholesaleOrdersAnswerSchema } from "../lib/contract/local-routes-contract";
 import type { WholesaleOrder } from "../lib/wholesale/order-model";
 

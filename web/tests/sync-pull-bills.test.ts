@@ -6,8 +6,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { pulledSaleSchema } from "../lib/contract/local-routes-contract";
-import type * as LocalApi from "../lib/offline/local-api";
-import type * as SyncEngine from "../lib/offline/sync-engine";
+import type * as LocalApi from "../lib/offline/local-api/local-api";
+import type * as SyncEngine from "../lib/offline/sync/sync-engine";
 
 import { installSyncedShellPage } from "./support/session-page";
 import { callAs, FIXTURE_EMAILS, FIXTURE_IDS, useStub } from "./support/stub-server";
@@ -44,8 +44,8 @@ async function billFromOtherTill(clientId: string): Promise<{ id: string; billNu
 
 async function prepareDevice(): Promise<void> {
   ({ engine } = await installSyncedShellPage(stub, SHELL_PAGE));
-  await (await import("../lib/offline/branch-config")).fetchShopBranchConfig(ORG);
-  localApi = await import("../lib/offline/local-api");
+  await (await import("../lib/offline/session/branch-config")).fetchShopBranchConfig(ORG);
+  localApi = await import("../lib/offline/local-api/local-api");
 }
 
 /** The device's own bill history, as its local API answers it without the server. */

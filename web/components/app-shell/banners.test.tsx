@@ -14,16 +14,16 @@ vi.mock("@/lib/shell/native-bridge", async (original) => ({
   ...(await original<typeof import("@/lib/shell/native-bridge")>()),
   isNativeShell: () => true,
 }));
-vi.mock("@/lib/offline/local-db", async (original) => ({
-  ...(await original<typeof import("@/lib/offline/local-db")>()),
+vi.mock("@/lib/offline/store/local-db", async (original) => ({
+  ...(await original<typeof import("@/lib/offline/store/local-db")>()),
   isOfflinePrepared: () => false,
 }));
 /** Each render of the strip joins its parts once. */
 let renders = 0;
 /** The facts the readiness part was asked with. */
 const views: unknown[] = [];
-vi.mock("@/lib/offline/sync-status-display", async (original) => {
-  const actual = await original<typeof import("@/lib/offline/sync-status-display")>();
+vi.mock("@/lib/offline/sync/sync-status-display", async (original) => {
+  const actual = await original<typeof import("@/lib/offline/sync/sync-status-display")>();
   return {
     ...actual,
     offlineReadinessView: (...args: Parameters<typeof actual.offlineReadinessView>) => {

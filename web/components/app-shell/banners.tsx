@@ -10,10 +10,10 @@ import { useAuthStore } from "@/lib/session/auth-store";
 import { loadAppRoute, loginHrefFor } from "@/lib/session/auth-navigation";
 import { clearNativeTokens } from "@/lib/session/native-tokens";
 import { BULK_JOB_TEXTS, bulkJobSecondsLeft, useBulkJobBannerStore } from "@/lib/frame/bulk-job-banner";
-import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
+import { getLocalDbStatus, isCloudPrimaryMobile, isOfflinePrepared, onLocalDbError, shouldRunLocalOutboxSync } from "@/lib/offline/store/local-db";
 import { isNativeShell } from "@/lib/shell/native-bridge";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
-import { offlineTicketDays, offlineTicketDaysLeft, offlineTicketLengthDays } from "@/lib/offline/offline-session";
+import { offlineTicketDays, offlineTicketDaysLeft, offlineTicketLengthDays } from "@/lib/offline/session/offline-session";
 import { isRouteAllowed } from "@/lib/access/route-guard";
 import { useRouteGuardState } from "@/lib/session/route-guard-store";
 import {
@@ -27,10 +27,10 @@ import {
   syncBannerView,
   type BannerView,
   type JoinedBannerView,
-} from "@/lib/offline/sync-status-display";
+} from "@/lib/offline/sync/sync-status-display";
 import { useSavedBranchSettingsStore } from "@/lib/frame/saved-branch-settings";
 import { SHOP_ROUTE_TEXTS } from "@/lib/frame/shop-branch-route";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 import { orderEntryDraftKey } from "@/lib/wholesale/order-editor";
 import { useWaitingOrderEntries } from "@/lib/wholesale/order-entry-store";
 import { cn } from "@/lib/utils";

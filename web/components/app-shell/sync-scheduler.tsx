@@ -3,14 +3,14 @@
 import { useEffect, type ReactNode } from "react";
 
 import { needsSessionVerification, reverifySessionIfNeeded, useAuthStore } from "@/lib/session/auth-store";
-import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
+import { getLocalDb, shouldRunLocalOutboxSync } from "@/lib/offline/store/local-db";
 import { isShellRuntime } from "@/lib/shell/native-bridge";
-import { refreshOutboxSummary } from "@/lib/offline/outbox";
-import { catalogPullUnfinished, runSync } from "@/lib/offline/sync-engine";
+import { refreshOutboxSummary } from "@/lib/offline/sync/outbox";
+import { catalogPullUnfinished, runSync } from "@/lib/offline/sync/sync-engine";
 import { apiFetchResponse, lastServerAnswerAt } from "@/lib/api/api-client";
 import { carriedSyncMemory, carrySyncMemory } from "@/lib/api/page-carry";
-import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync-scheduler";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { createSyncScheduler, shouldScheduleSync, type SyncScheduler as Scheduler, type SyncSchedulerEnv } from "@/lib/offline/sync/sync-scheduler";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 import { browserIsOnline } from "@/lib/shell/browser-online";
 import { afterNextPaint } from "@/lib/shell/after-paint";
 import { markPageStep } from "@/lib/shell/page-marks";

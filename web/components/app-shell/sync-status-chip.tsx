@@ -5,10 +5,10 @@ import { AlertTriangle, CheckCircle2, CloudOff, RefreshCw } from "lucide-react";
 import { AppLink } from "@/components/ui/app-link";
 import { drawIcon } from "@/components/ui/plain-icon";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { shouldRunLocalOutboxSync } from "@/lib/offline/local-db";
-import { runSync } from "@/lib/offline/sync-engine";
-import { STORAGE_SETTINGS_ROUTE, SYNC_DISPLAY_TEXTS, syncChipView, type SyncChipIcon, type SyncChipTone } from "@/lib/offline/sync-status-display";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { shouldRunLocalOutboxSync } from "@/lib/offline/store/local-db";
+import { runSync } from "@/lib/offline/sync/sync-engine";
+import { STORAGE_SETTINGS_ROUTE, SYNC_DISPLAY_TEXTS, syncChipView, type SyncChipIcon, type SyncChipTone } from "@/lib/offline/sync/sync-status-display";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 import { cn } from "@/lib/utils";
 
 const TONE_CLASSES: Readonly<Record<SyncChipTone, string>> = {

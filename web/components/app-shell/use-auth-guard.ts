@@ -19,7 +19,7 @@ import {
 } from "@/lib/access/auth-guard";
 import type { OrgRole } from "@/lib/session/auth-session";
 import { isNativeShell, isWarehouseAppMode } from "@/lib/shell/native-bridge";
-import { canStartOffline, clearOfflineSessionTicket, offlineTicketStatus, readDisplayCache } from "@/lib/offline/offline-session";
+import { canStartOffline, clearOfflineSessionTicket, offlineTicketStatus, readDisplayCache } from "@/lib/offline/session/offline-session";
 import type { SessionUser } from "@/lib/contract/server-contract";
 
 import { useReplaceRoute } from "./use-app-route";

@@ -5,7 +5,7 @@ import { useState, type ReactNode } from "react";
 
 import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { useOpenedOnce } from "@/hooks/use-opened-once";
-import { countUnsyncedBills, LOGOUT_CHECK_TEXTS } from "@/lib/offline/logout-check";
+import { countUnsyncedBills, LOGOUT_CHECK_TEXTS } from "@/lib/offline/session/logout-check";
 import { signOutEverywhere, useAuthStore } from "@/lib/session/auth-store";
 
 export function useCheckedLogout(): { logOut: () => void; confirmDialog: ReactNode } {

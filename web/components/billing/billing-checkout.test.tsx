@@ -10,7 +10,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { billDraftKey } from "@/lib/billing/bill-draft";
 import { useAuthStore } from "@/lib/session/auth-store";
-import { whenWriteSyncsFree } from "@/lib/offline/write-sync-hold";
+import { whenWriteSyncsFree } from "@/lib/offline/sync/write-sync-hold";
 import { clearPageStorage, openTestShop, scriptApi, TestRoot, typeInto } from "@/tests/support/test-root";
 
 const apiFetch = vi.hoisted(() => vi.fn<(path: string, init?: RequestInit) => Promise<unknown>>());

@@ -58,7 +58,7 @@ import { cartLineTitle } from "@/lib/invoices/item-texts";
 import { billPaymentQr, buildBillInvoiceDoc } from "@/lib/invoices/bill-invoice-doc";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { BRANCH_CHANGED_EVENT } from "@/lib/frame/branch-switcher";
-import { isOfflinePrepared } from "@/lib/offline/local-db-hub";
+import { isOfflinePrepared } from "@/lib/offline/store/local-db-hub";
 import { formatInvoiceMoney } from "@/lib/money/money";
 import type { ManualDiscountMode } from "@/lib/money/sale-pricing";
 import { useAuthStore } from "@/lib/session/auth-store";

@@ -9,7 +9,7 @@ import { ApiClientError, CLIENT_ERROR_CODES, GENERIC_ERROR_TEXT, isNetworkFailur
 import { shouldUseLocalApi } from "@/lib/api/api-handoffs";
 import { queryKeys } from "@/lib/api/query-keys";
 import type { InvoiceKind, InvoiceQuote } from "@/lib/billing/bill-pricing";
-import { peekLocalBillNumber } from "@/lib/offline/offline-writes";
+import { peekLocalBillNumber } from "@/lib/offline/writes/offline-writes";
 import { checkoutSettingsOf, type CheckoutSettings } from "@/lib/settings/shop-checkout-settings";
 import { invoiceApiBase, SETTINGS_PATHS, type StaffUpiResolved } from "@/lib/settings/settings-contract";
 

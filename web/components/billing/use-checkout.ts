@@ -14,7 +14,7 @@ import { type KotTicket, type SavedSale, createRefreshOnce } from "@/lib/billing
 import { CHECKOUT_TEXTS, checkoutVerdict, withErrorText } from "@/lib/billing/checkout-checks";
 import { exchangeLinkBody } from "@/lib/billing/sale-payload";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
-import { holdWriteSyncs } from "@/lib/offline/write-sync-hold";
+import { holdWriteSyncs } from "@/lib/offline/sync/write-sync-hold";
 import { indianLocalMobileDigits } from "@/lib/vocabulary/validation";
 
 import { type CheckoutSnapshot, saveCheckedBill } from "./checkout-run";

@@ -17,7 +17,7 @@ import { allGroupIds, GROUP_INDENT_PX, groupTreeRows, LEDGER_LINES_SHOWN, type A
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { openingBalancesJournal } from "@/lib/books/journal-entry";
 import { formatPaise } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { shopHref } from "@/lib/shell/shop-branch";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 

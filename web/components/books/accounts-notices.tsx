@@ -4,7 +4,7 @@
 import { unpostedBannerText } from "@/lib/books/books-overview";
 import type { IntegrityReport } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { useBooksReport } from "./books-queries";
 

@@ -12,7 +12,7 @@ import { reasonIsEnough } from "@/lib/books/books-requests";
 import { booksTimeText } from "@/lib/books/books-time";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { indianAmount } from "@/lib/books/party-ledger-sheet";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 
 import { BooksNotice } from "./books-notice";

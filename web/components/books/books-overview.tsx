@@ -24,7 +24,7 @@ import {
 import { accountingReportPath, booksReportPath, BOOKS_PATHS, netResultText, periodKeyPart, type DayBookVoucher, type PnlReport } from "@/lib/books/books-reports";
 import { OVERVIEW_PAGE_TEXTS as T } from "@/lib/books/books-texts";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { cn } from "@/lib/utils";
 
 import { useBooksOrg, useBooksRead } from "./books-queries";

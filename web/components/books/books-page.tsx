@@ -17,7 +17,7 @@ import { booksHref, booksLocationHref, booksSections, pagePeriod, pickerValues, 
 import { INVOICE_SETTINGS_PATH, unpostedBannerText } from "@/lib/books/books-overview";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { isGstinMissingForGstr, useBooksStatus } from "@/lib/books/use-books-status";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { shopHref } from "@/lib/shell/shop-branch";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { cn } from "@/lib/utils";

@@ -15,7 +15,7 @@ import { BOOKS_PATHS, dayBookExportHref, type AgeingItem, type CashFlow, type Co
 import { BOOKS_TEXTS as T, QUICK_REPORTS } from "@/lib/books/books-texts";
 import { formatPaise } from "@/lib/money/money";
 import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { errorMessage, useAccountingReport, useBooksOrg, useReloadBooks } from "./books-queries";
 import { BooksTableHeader } from "./books-table";

@@ -10,7 +10,7 @@ import { booksHref } from "@/lib/books/books-location";
 import { balanceSheetColumns, netResultText, type BalanceSheetReport, type PnlLine, type PnlReport } from "@/lib/books/books-reports";
 import { BOOKS_TEXTS as T } from "@/lib/books/books-texts";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { ImportShopBillsButton } from "./accounts-check";
 import { useBooksOrg, useBooksReport } from "./books-queries";

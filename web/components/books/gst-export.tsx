@@ -28,7 +28,7 @@ import {
   type ReturnFormat,
 } from "@/lib/books/gst-returns";
 import { PREVIEW_TYPES } from "@/lib/books/gst-returns";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { saveOrShareFile } from "@/lib/shell/save-file";
 import { cn } from "@/lib/utils";

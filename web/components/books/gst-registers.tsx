@@ -25,7 +25,7 @@ import {
   type RegisterTotals as RegisterTotalsData,
 } from "@/lib/books/gst-returns";
 import { formatPaise } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 import { BOOKS_TEXTS } from "@/lib/books/books-texts";
 import { cn } from "@/lib/utils";

@@ -24,7 +24,7 @@ import {
   type Preparation,
   type PreparationAction,
 } from "@/lib/books/gst-returns";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { DEFAULT_ORG_TIME_ZONE } from "@/lib/vocabulary/zoned-dates";
 

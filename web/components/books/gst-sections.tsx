@@ -2,7 +2,7 @@
 // The GST area's sections built so far, by section value.
 import type { ReactNode } from "react";
 
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { GstExport } from "./gst-export";
 import { GstRegisters } from "./gst-registers";

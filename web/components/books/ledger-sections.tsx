@@ -4,7 +4,7 @@
 import type { ReactNode } from "react";
 
 import type { BooksArea, BooksLocation } from "@/lib/books/books-location";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { ApprovalsSection } from "./approvals-section";
 import { OpeningSection } from "./opening-section";

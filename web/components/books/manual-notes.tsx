@@ -22,7 +22,7 @@ import {
   withoutJournalLine,
   type JournalDraftLine,
 } from "@/lib/books/journal-entry";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { journalAwaitsApproval, postJournal } from "./books-actions";
 import { errorMessage, useAccountingReport, useBooksOrg, useReloadBooks } from "./books-queries";

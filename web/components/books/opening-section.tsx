@@ -17,7 +17,7 @@ import { periodLockable } from "@/lib/books/books-setup";
 import { amountPaise, paiseTwoDecimals } from "@/lib/books/journal-entry";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { OPENING_IMPORT_TEXTS, openingImportJournal, parseOpeningRows, previewAmount, rowIsInvalid, type OpeningRow } from "@/lib/books/opening-import";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { formatPaise, toPaiseBigInt } from "@/lib/money/money";
 import { savedFileLine, saveOrShareFile } from "@/lib/shell/save-file";
 

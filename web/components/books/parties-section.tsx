@@ -15,7 +15,7 @@ import { apiFetch } from "@/lib/api/api-client";
 import { allocationRequest, newSettlementSourceId } from "@/lib/books/books-requests";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { buildLedgerSheet, LEDGER_SHEET_TEXTS as S, sheetDate, type PartyLedgerLine, type PartyRole } from "@/lib/books/party-ledger-sheet";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { formatPaise } from "@/lib/money/money";
 
 import { errorMessage, useBooksOrg, useBooksRead } from "./books-queries";

@@ -15,7 +15,7 @@ import { booksTimeText } from "@/lib/books/books-time";
 import { importedKindsText } from "@/lib/books/books-texts";
 import { LEDGER_TEXTS as T } from "@/lib/books/ledger-texts";
 import { indianAmount } from "@/lib/books/party-ledger-sheet";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { toPaiseBigInt } from "@/lib/money/money";
 import { cn } from "@/lib/utils";
 

@@ -13,7 +13,7 @@ import { toPeriodKey } from "@/lib/books/books-location";
 import { ASSET_TEXTS, assetDraftError, loanDraftError, loanRequest, PAID_VIA, RECON_PATHS, recordAsset, type AssetDraft, type PendingAsset } from "@/lib/books/reconciliation";
 import { RECON_TEXTS as T } from "@/lib/books/reconciliation-texts";
 import { formatPaise } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { errorMessage, useBooksOrg, useReloadBooks } from "./books-queries";
 import { BooksTableHeader } from "./books-table";

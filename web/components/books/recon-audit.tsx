@@ -12,7 +12,7 @@ import { Textarea } from "@/components/ui/textarea";
 import { toPeriodKey } from "@/lib/books/books-location";
 import { auditActions, auditRequest, canComment, canResolve, exposureText, isClosedFinding, isOpenFinding, RECON_PATHS, severityTone, type AuditAction, type AuditFinding } from "@/lib/books/reconciliation";
 import { RECON_TEXTS as T } from "@/lib/books/reconciliation-texts";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { cn } from "@/lib/utils";
 
 import { useBooksOrg } from "./books-queries";

@@ -11,7 +11,7 @@ import { toPeriodKey } from "@/lib/books/books-location";
 import { RECON_PATHS } from "@/lib/books/reconciliation";
 import { RECON_TEXTS as T } from "@/lib/books/reconciliation-texts";
 import { formatPaise } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { useBooksOrg } from "./books-queries";
 import { postJson, useGstRead, useSectionAction } from "./gst-queries";

@@ -9,7 +9,7 @@ import { toPeriodKey } from "@/lib/books/books-location";
 import { serverLink } from "@/lib/books/gst-returns";
 import { RECON_PATHS } from "@/lib/books/reconciliation";
 import { RECON_TEXTS as T } from "@/lib/books/reconciliation-texts";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 
 import { useBooksOrg } from "./books-queries";
 import { postJson, useGstRead, useSectionAction } from "./gst-queries";

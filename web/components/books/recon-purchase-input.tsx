@@ -27,7 +27,7 @@ import {
 } from "@/lib/books/reconciliation";
 import { RECON_TEXTS as T } from "@/lib/books/reconciliation-texts";
 import { formatPaise } from "@/lib/money/money";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { cn } from "@/lib/utils";
 
 import { useBooksOrg } from "./books-queries";

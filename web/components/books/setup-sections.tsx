@@ -19,7 +19,7 @@ import { makerCheckerRequest } from "@/lib/books/books-requests";
 import { checklistCountText, exportJobRow, nextStage, promotionAdvice, setupChecklist, stageLabel, type ChecklistStep, type ExportJob } from "@/lib/books/books-setup";
 import { booksTimeText } from "@/lib/books/books-time";
 import { EXPORT_FORMATS, EXPORT_REPORTS, EXPORT_TEMPLATES, SETUP_TEXTS as T } from "@/lib/books/ledger-texts";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { formatPaise, paiseToRupees } from "@/lib/money/money";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { shopHref } from "@/lib/shell/shop-branch";

@@ -17,7 +17,7 @@ import { attemptLine, certificateRequest, cleanHsnCode, einvoiceLine, ewayDistan
 import { AUTOPILOT_SWITCHES, autopilotSwitchEditable, type AutopilotKey } from "@/lib/books/books-setup";
 import { booksTimeText } from "@/lib/books/books-time";
 import { TAX_TEXTS as T } from "@/lib/books/ledger-texts";
-import type { BooksStatus } from "@/lib/offline/books-status";
+import type { BooksStatus } from "@/lib/offline/sync/books-status";
 import { formatPaise } from "@/lib/money/money";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import { shopHref } from "@/lib/shell/shop-branch";

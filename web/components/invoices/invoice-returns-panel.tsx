@@ -9,10 +9,10 @@ import { queryKeys } from "@/lib/api/query-keys";
 import { RETURN_TEXTS as TEXTS, returnLineTexts, returnMoneyText, type ReturnListLine } from "@/lib/invoices/invoice-returns";
 import { readReturnReceipt, returnTaxOf, type ReturnReceipt, type ReturnTax } from "@/lib/invoices/return-documents";
 import { formatPaise, formatRupees } from "@/lib/money/money";
-import type { JsonObject } from "@/lib/offline/local-db-types";
-import { getLocalDb } from "@/lib/offline/local-db";
-import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
-import { listLocalReturnsPage } from "@/lib/offline/offline-returns";
+import type { JsonObject } from "@/lib/offline/store/local-db-types";
+import { getLocalDb } from "@/lib/offline/store/local-db";
+import { isLocalSyncHub } from "@/lib/offline/store/local-db-hub";
+import { listLocalReturnsPage } from "@/lib/offline/writes/offline-returns";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { DEFAULT_ORG_TIME_ZONE } from "@/lib/vocabulary/zoned-dates";
 

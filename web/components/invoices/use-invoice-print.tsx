@@ -9,7 +9,7 @@ import { useCallback, useRef, useState, type ReactNode } from "react";
 import { useToast, type ToastOptions } from "@/components/providers/toast-provider";
 import { normalizeInvoiceKind } from "@/lib/invoices/bill-texts";
 import type { CashTender, InvoiceDoc } from "@/lib/invoices/invoice-doc";
-import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import type { InvoiceKind } from "@/lib/offline/store/local-db-types";
 import { directPrintErrorMessage } from "@/lib/printing/print-errors";
 import type { PrintResult } from "@/lib/printing/print-job";
 import { isThermalPaper, type PaperSize } from "@/lib/printing/print-layout";

@@ -2,7 +2,7 @@
 
 import { useEffect } from "react";
 
-import { onLocalDbError } from "@/lib/offline/local-db-status";
+import { onLocalDbError } from "@/lib/offline/store/local-db-status";
 import { NATIVE_SESSION_TEXTS } from "@/lib/session/native-session-gate";
 
 import { useToast } from "./toast-provider";

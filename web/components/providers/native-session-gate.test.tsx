@@ -11,7 +11,7 @@ vi.mock("@/hooks/use-bootstrap-once", () => ({ useBootstrapOnce: () => undefined
 
 const { NativeSessionGate } = await import("./native-session-gate");
 const { useAuthStore } = await import("@/lib/session/auth-store");
-const { writeDisplayCache, writeOfflineSessionTicket } = await import("@/lib/offline/offline-session");
+const { writeDisplayCache, writeOfflineSessionTicket } = await import("@/lib/offline/session/offline-session");
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -4,8 +4,8 @@ import { signOut } from "next-auth/react";
 import { useEffect, useState } from "react";
 
 import { registerSessionHooks } from "@/lib/session/auth-store";
-import { pullWholesaleCatalog } from "@/lib/offline/sync-engine";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { pullWholesaleCatalog } from "@/lib/offline/sync/sync-engine";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 
 /**
  * Connects the session store to the sync engine and the browser's sign-in

@@ -3,7 +3,7 @@
 import { ShieldAlert } from "lucide-react";
 
 import { NATIVE_SESSION_TEXTS } from "@/lib/session/native-session-gate";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 
 /** Shown while sync is held back because the session could not be verified. */
 export function SessionStrip() {

@@ -11,7 +11,7 @@ import { Label } from "@/components/ui/label";
 import { PageLoading } from "@/components/ui/page-loading";
 import { useFormAlert } from "@/hooks/use-form-alert";
 import { roleHasPermission } from "@/lib/access/org-permissions";
-import { fetchShopBranchConfig } from "@/lib/offline/branch-config";
+import { fetchShopBranchConfig } from "@/lib/offline/session/branch-config";
 import {
   BRANCH_PRESET_CHOICES,
   BRANCH_SETTINGS_TEXTS as T,

@@ -8,7 +8,7 @@ import { usePageRoute } from "@/components/app-shell/use-page-route";
 import { useBootstrapOnce } from "@/hooks/use-bootstrap-once";
 import { ALL_BRANCHES_ID, getActiveBranchId, setActiveBranchCode } from "@/lib/api/api-client";
 import { businessHasShopPages, REFUSED_BRANCH_TARGET, SHOP_ROUTE_TEXTS, unbranchedShopTarget } from "@/lib/frame/shop-branch-route";
-import { fetchShopBranchConfig, readShopBranchConfigCache, type ShopBranch } from "@/lib/offline/branch-config";
+import { fetchShopBranchConfig, readShopBranchConfigCache, type ShopBranch } from "@/lib/offline/session/branch-config";
 import { useAuthStore } from "@/lib/session/auth-store";
 
 /** Whether an address is an unbranched shop address, which has no page of its own. */

@@ -11,7 +11,7 @@ import { apiFetch } from "@/lib/api/api-client";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { TOUR_DISMISS_PATH, tourDismissAnswerSchema } from "@/lib/contract/cashier-search-contract";
 import { navigateBundledShellRoute } from "@/lib/shell/native-bridge";
-import { readDisplayCache, updateDisplayCache } from "@/lib/offline/offline-session";
+import { readDisplayCache, updateDisplayCache } from "@/lib/offline/session/offline-session";
 import {
   isTourEligible,
   orgTourSteps,

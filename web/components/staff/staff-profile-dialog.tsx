@@ -16,7 +16,7 @@ import { Textarea } from "@/components/ui/textarea";
 import { roleHasPermission } from "@/lib/access/org-permissions";
 import type { WarehouseRole } from "@/lib/access/staff-access";
 import { apiFetch } from "@/lib/api/api-client";
-import { fetchShopBranchConfig } from "@/lib/offline/branch-config";
+import { fetchShopBranchConfig } from "@/lib/offline/session/branch-config";
 import { useAuthStore } from "@/lib/session/auth-store";
 import {
   buildStaffSaveRequest,

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogTitle } from "@/components/ui/dialog";
 import { useToast } from "@/components/providers/toast-provider";
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 import { readLocal, writeLocal } from "@/lib/shell/local-storage";
 import { useBrowserOnline } from "@/lib/shell/use-browser-online";
 import { navigateBundledShellRoute, toStaticExportHref } from "@/lib/shell/native-bridge";

@@ -4,7 +4,7 @@
 // reach, and again when the server comes back.
 import { useEffect, useRef } from "react";
 
-import { useSyncStore } from "@/lib/offline/sync-store";
+import { useSyncStore } from "@/lib/offline/sync/sync-store";
 import { useAuthStore } from "@/lib/session/auth-store";
 import { afterNextPaint } from "@/lib/shell/after-paint";
 import { markPageStep } from "@/lib/shell/page-marks";

@@ -1,7 +1,7 @@
 // The overview's decisions: the action queue in its fixed order, the tiles'
 // figures, the unposted banner, and the fix queue's links.
 import { toPaiseBigInt } from "../money/money";
-import type { BooksStatus } from "../offline/books-status";
+import type { BooksStatus } from "../offline/sync/books-status";
 import { safeInAppPath } from "../shell/in-app-path";
 import { shopHref } from "../shell/shop-branch";
 import { booksHref, periodLabel } from "./books-location";

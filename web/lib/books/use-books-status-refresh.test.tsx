@@ -7,11 +7,11 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { useSyncStore } from "../offline/sync-store";
+import { useSyncStore } from "../offline/sync/sync-store";
 
 const reading = vi.hoisted(() => ({ unpostedSales: 0, fixQueueCount: 0, reads: 0 }));
 
-vi.mock("../offline/books-status", () => ({
+vi.mock("../offline/sync/books-status", () => ({
   readBooksStatus: vi.fn(async () => {
     reading.reads += 1;
     return { status: { unpostedBooks: { unpostedSales: reading.unpostedSales }, fixQueueCount: reading.fixQueueCount }, source: "server", error: null };
@@ -78,7 +78,7 @@ describe("the books status beside the outbox", () => {
     /** A new document of the same window, holding the status the last page carried; the outbox is counted after the first render. */
     async function nextPage(pending: number) {
       vi.resetModules();
-      const store = (await import("../offline/sync-store")).useSyncStore;
+      const store = (await import("../offline/sync/sync-store")).useSyncStore;
       const { useBooksStatus: pageHook } = await import("./use-books-status");
       const { queryKeys } = await import("../api/query-keys");
       const client = new QueryClient();

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 const reading = vi.hoisted(() => ({ current: null as unknown, online: true }));
 
-vi.mock("../offline/books-status", () => ({
+vi.mock("../offline/sync/books-status", () => ({
   readBooksStatus: vi.fn(async () => reading.current),
   readBooksStatusCache: vi.fn(() => null),
 }));

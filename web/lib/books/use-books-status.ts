@@ -8,8 +8,8 @@ import { useEffect, useRef } from "react";
 
 import { carriedStartFact, carryStartFact } from "../api/page-carry";
 import { queryKeys } from "../api/query-keys";
-import { readBooksStatus, readBooksStatusCache, type BooksStatus } from "../offline/books-status";
-import { useSyncStore } from "../offline/sync-store";
+import { readBooksStatus, readBooksStatusCache, type BooksStatus } from "../offline/sync/books-status";
+import { useSyncStore } from "../offline/sync/sync-store";
 import { browserIsOnline } from "../shell/browser-online";
 
 export const BOOKS_STATUS_FRESH_MS = 60_000;

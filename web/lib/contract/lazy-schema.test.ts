@@ -107,7 +107,7 @@ describe("the contract's schemas, built on first use", () => {
       import("./warehouse-floor-contract"),
       import("../settings/settings-contract"),
       // Not the contract, but loaded by every page as well: the store's snapshot reader.
-      import("../offline/local-db-snapshot"),
+      import("../offline/store/local-db-snapshot"),
     ]);
     expect(built).toEqual([]);
 

@@ -1,7 +1,7 @@
 // The branch switcher's decisions: which branch the device works in for a
 // configuration and what was stored, what the button says, and the key that
 // goes into shop paths for a choice.
-import type { ShopBranch, ShopBranchConfig } from "@/lib/offline/branch-config";
+import type { ShopBranch, ShopBranchConfig } from "@/lib/offline/session/branch-config";
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
 import { branchDisplayName, DEFAULT_BRANCH_KEY, isMultiBranchActive, type BranchRef } from "@/lib/shell/shop-branch";
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { defaultStaffAccess } from "@/lib/access/staff-access";
-import type { ShopBranch } from "@/lib/offline/branch-config";
+import type { ShopBranch } from "@/lib/offline/session/branch-config";
 
 import {
   activeBranchForRoute,

@@ -4,7 +4,7 @@
 // configuration, keeping a member to the branch they are locked to; and the
 // branch home forwards each member to their first page.
 import { ALL_BRANCHES_ID } from "@/lib/contract/server-contract";
-import type { ShopBranch, ShopBranchConfig } from "@/lib/offline/branch-config";
+import type { ShopBranch, ShopBranchConfig } from "@/lib/offline/session/branch-config";
 import { isCashierModeUser } from "@/lib/access/cashier-access";
 import { staffHomeRoute } from "@/lib/access/staff-home-route";
 import { defaultStaffAccess, type StaffAccess } from "@/lib/access/staff-access";

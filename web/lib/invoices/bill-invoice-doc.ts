@@ -10,7 +10,7 @@ import { type CartLine, exchangeInTotalRupees, splitCartLines } from "@/lib/bill
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { roundToPaise, rupeesToPaise } from "@/lib/money/money";
 import type { AppliedOffer, SplitPayment } from "@/lib/money/sale-pricing";
-import type { SaleLine } from "@/lib/offline/local-db-types";
+import type { SaleLine } from "@/lib/offline/store/local-db-types";
 
 import type { InvoiceKind } from "./bill-texts";
 import type { InvoiceDoc } from "./invoice-doc";

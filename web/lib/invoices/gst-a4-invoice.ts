@@ -16,7 +16,7 @@ import {
 import type { GstA4Meta } from "@/lib/money/gst-a4-meta";
 import { recordedHalves, splitGst, summarizeTaxByRate, type TaxLine } from "@/lib/money/gst";
 import { zonedDayText } from "@/lib/vocabulary/zoned-dates";
-import type { SaleLine } from "@/lib/offline/local-db-types";
+import type { SaleLine } from "@/lib/offline/store/local-db-types";
 import { formatAmountPlain, formatQty, roundToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { qrCodeSvg } from "@/lib/printing/code-svg";
 import { escapeHtml } from "@/lib/printing/html-text";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { JsonObject } from "@/lib/offline/local-db-types";
+import type { JsonObject } from "@/lib/offline/store/local-db-types";
 
 import { fixtureTemplate } from "./invoice-fixtures";
 import { invoiceDocFromSale, paymentMethodText, saleItemsToCartItems, toSaleListItem, withItemsAlias } from "./invoice-doc";

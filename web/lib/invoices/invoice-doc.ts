@@ -3,7 +3,7 @@
 import { numberOrZero, recordText } from "@/lib/money/loose-numbers";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
 import { parseGstA4Meta, type GstA4Meta } from "@/lib/money/gst-a4-meta";
-import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/local-db-types";
+import type { JsonObject, SaleLine, SaleListItem } from "@/lib/offline/store/local-db-types";
 import { formatInvoiceMoney, type PaiseInput } from "@/lib/money/money";
 import { parsePricingJson, saleTotalPaise, snapshotSplitPayments, type SalePricing, type SplitPayment } from "@/lib/money/sale-pricing";
 import { shouldShowUpiQr } from "@/lib/money/upi";

@@ -2,7 +2,7 @@
 // line the way the bill editor prices them (discounts inside the lines, tax
 // per line, a rupee discount and loyalty after tax, down to a whole rupee).
 import { splitGst, taxOnAmount, type TaxLine } from "@/lib/money/gst";
-import type { SaleLine } from "@/lib/offline/local-db-types";
+import type { SaleLine } from "@/lib/offline/store/local-db-types";
 import { applyWholeRupeeRule, roundToPaise } from "@/lib/money/money";
 import { pricingPayableRupees, type SalePricing } from "@/lib/money/sale-pricing";
 import { resolveInvoiceTemplate, type InvoiceTemplate, type PaperSize } from "@/lib/settings/shop-settings";

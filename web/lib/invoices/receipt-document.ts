@@ -18,7 +18,7 @@ import { thermalLayoutFor, type PrintLayout } from "@/lib/printing/print-layout"
 import type { SalePricing } from "@/lib/money/sale-pricing";
 import { zonedDayClockText } from "@/lib/vocabulary/zoned-dates";
 import type { InvoiceTemplate } from "@/lib/settings/shop-settings";
-import type { SaleLine } from "@/lib/offline/local-db-types";
+import type { SaleLine } from "@/lib/offline/store/local-db-types";
 
 import {
   invoiceKindTitle,

@@ -9,7 +9,7 @@ import { type SupplyType, type TaxLine } from "@/lib/money/gst";
 import { numberOrZero } from "@/lib/money/loose-numbers";
 import { paiseToRupees, roundToPaise, rupeesToPaise, toPaiseBigInt } from "@/lib/money/money";
 import { parsePricingJson, type SalePricing } from "@/lib/money/sale-pricing";
-import type { JsonObject, SaleLine } from "@/lib/offline/local-db-types";
+import type { JsonObject, SaleLine } from "@/lib/offline/store/local-db-types";
 
 import { normalizeInvoiceKind } from "./bill-texts";
 import { invoiceDocFromSale, saleItems, type InvoiceDoc, type InvoiceDocContext } from "./invoice-doc";

@@ -5,7 +5,7 @@
 import type { SavedSale } from "@/lib/billing/checkout-answer";
 import { reconcilePricing } from "@/lib/billing/line-amounts";
 import type { SalePricing } from "@/lib/money/sale-pricing";
-import type { JsonObject } from "@/lib/offline/local-db-types";
+import type { JsonObject } from "@/lib/offline/store/local-db-types";
 
 import { type InvoiceDoc, withItemsAlias } from "./invoice-doc";
 

@@ -1,7 +1,7 @@
 // The platform administrators' console: names, navigation, module groups and
 // the pure decisions of its pages.
 import { moduleLabel, resolveEnabledModules } from "@/lib/access/module-catalog";
-import { formatStorageBytes } from "@/lib/offline/sync-store";
+import { formatStorageBytes } from "@/lib/offline/sync/sync-store";
 import { PRODUCT_NAME } from "@/lib/vocabulary/brand";
 
 export const OPS_CONSOLE_NAME = `${PRODUCT_NAME} Ops`;

@@ -2,13 +2,13 @@
 import { describe, expect, it, vi } from "vitest";
 
 const loaded = vi.hoisted(() => ({ localApi: false }));
-vi.mock("../offline/local-api", () => {
+vi.mock("../offline/local-api/local-api", () => {
   loaded.localApi = true;
   return {};
 });
 // The device's store holds one bill not yet on the server.
-vi.mock("../offline/local-db", async (original) => ({
-  ...(await original<typeof import("../offline/local-db")>()),
+vi.mock("../offline/store/local-db", async (original) => ({
+  ...(await original<typeof import("../offline/store/local-db")>()),
   getLocalDb: () => ({
     getById: async (_store: string, id: string) =>
       id === "till-1" ? { id, invoiceKind: "TAX", billNumber: "MAIN/26-27/0001", _pendingSync: true, items: [{ name: "Belt", qty: 1, priceRupees: 349 }] } : null,

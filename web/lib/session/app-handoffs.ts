@@ -4,16 +4,16 @@
 // these modules (they sit above them), so the root provider calls this once
 // before anything is rendered. Calling it again changes nothing.
 import { registerApiHandoffs } from "../api/api-handoffs";
-import { isLocalSyncHub } from "../offline/local-db";
+import { isLocalSyncHub } from "../offline/store/local-db";
 import {
   LOCAL_API_NEEDS_INTERNET_MESSAGE,
   isSalesInvoiceDetailGet,
   isSalesInvoiceListGet,
   shouldRetryLocalApi,
   shouldUseLocalApi,
-} from "../offline/local-api-routes";
-import { registerOfflineSessionHandoffs } from "../offline/session-handoffs";
-import { useSyncStore } from "../offline/sync-store";
+} from "../offline/local-api/local-api-routes";
+import { registerOfflineSessionHandoffs } from "../offline/session/session-handoffs";
+import { useSyncStore } from "../offline/sync/sync-store";
 import { roleHasPermission } from "../access/org-permissions";
 import { attendancePermissions } from "../staff/attendance-permissions";
 import { invoiceAdminPolicyOf } from "../settings/shop-checkout-settings";
@@ -38,7 +38,7 @@ function installSessionApiHandoffs(): void {
  * of the offline layer's code. Most pages online never call them, so they
  * load with the first call that goes to the device, not with every page.
  */
-const loadLocalApi = () => import("../offline/local-api");
+const loadLocalApi = () => import("../offline/local-api/local-api");
 
 /** The device's local API, for the API client. */
 export function installLocalApiHandoffs(): void {
@@ -57,7 +57,7 @@ export function installLocalApiHandoffs(): void {
     shouldRetryLocalApi,
     shouldUseLocalApi,
     // Asked by every bill's page on the hub: it needs only the store's read of one bill.
-    tryLoadLocalSaleDetail: (path) => import("../offline/local-sale-detail").then((detail) => detail.tryLoadLocalSaleDetail(path)),
+    tryLoadLocalSaleDetail: (path) => import("../offline/local-api/local-sale-detail").then((detail) => detail.tryLoadLocalSaleDetail(path)),
     noteServerReachable: (reachable) => useSyncStore.getState().setServerReachable(reachable),
   });
 }

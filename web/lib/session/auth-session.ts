@@ -4,7 +4,7 @@
 // store (auth-store) only reads storage, asks the server and applies them.
 import type { z } from "zod";
 
-import type { NativeDisplayCache, OrgSettings } from "../offline/offline-session";
+import type { NativeDisplayCache, OrgSettings } from "../offline/session/offline-session";
 import { isWholesaleEdition } from "../vocabulary/edition";
 import { defaultStaffAccess, parseStaffAccess, type StaffAccess } from "../access/staff-access";
 import {

@@ -20,7 +20,7 @@ import {
 } from "./auth-session";
 import type * as AuthStore from "./auth-store";
 import type * as NativeTokens from "./native-tokens";
-import type * as OfflineSession from "../offline/offline-session";
+import type * as OfflineSession from "../offline/session/offline-session";
 
 const SHELL_PAGE = "vantrel://app.localhost/dashboard/index.html";
 const ME_PATH = "/api/v1/auth/me";
@@ -45,7 +45,7 @@ beforeEach(async () => {
   [auth, tokens, offline, client] = await Promise.all([
     import("./auth-store"),
     import("./native-tokens"),
-    import("../offline/offline-session"),
+    import("../offline/session/offline-session"),
     import("../api/api-client"),
   ]);
   await installFreshHandoffs();
@@ -339,7 +339,7 @@ describe("merging a partial shop settings save", () => {
   });
 
   it("re-derives the local-first flag from the merged settings", async () => {
-    const hub = await import("../offline/local-db");
+    const hub = await import("../offline/store/local-db");
     signedInWith({ shop: stored });
     auth.useAuthStore.getState().mergeActiveOrgShopSettings({ webHubLocalFirstSales: true });
     expect(hub.isWebHubLocalFirstEnabled()).toBe(true);
@@ -502,8 +502,8 @@ describe("first catalogue pull", () => {
   it("once it has found the catalogue on the device, later pages of the window schedule none; a new session pulls again", async () => {
     await signedIn();
     const org = FIXTURE_IDS.testTraders;
-    const { getLocalDb } = await import("../offline/local-db");
-    const { shopMetaOf } = await import("../offline/offline-fixtures");
+    const { getLocalDb } = await import("../offline/store/local-db");
+    const { shopMetaOf } = await import("../offline/writes/offline-fixtures");
     // The pull brings the catalogue down whole.
     const pull = vi.fn(async (orgId: string) => getLocalDb().setMeta(shopMetaOf({ orgId, wholesaleSynced: true })));
     auth.registerSessionHooks({ pullWholesaleCatalog: pull });

@@ -41,8 +41,8 @@ import {
   type OrgRole,
   type OrgSettings,
 } from "./auth-session";
-import { fetchBooksStatus } from "../offline/books-status";
-import { seedOfflineShopBranchConfig } from "../offline/branch-config";
+import { fetchBooksStatus } from "../offline/sync/books-status";
+import { seedOfflineShopBranchConfig } from "../offline/session/branch-config";
 import {
   getLocalDb,
   isLocalSyncHub,
@@ -52,7 +52,7 @@ import {
   setWebHubLocalFirstEnabled,
   syncWebHubLocalFirstFromOrgSettings,
   type WebHubShopSettings,
-} from "../offline/local-db";
+} from "../offline/store/local-db";
 import { isNativeShell } from "../shell/native-bridge";
 import { clearNativeTokens, loadNativeTokens, waitForAccessToken } from "./native-tokens";
 import { requestSessionBillCounter, takeSessionBillCounter } from "./session-bill-counter";
@@ -67,7 +67,7 @@ import {
   updateDisplayCache,
   writeDisplayCache,
   writeOfflineSessionTicket,
-} from "../offline/offline-session";
+} from "../offline/session/offline-session";
 import {
   API_ERROR_CODES,
   organizationListAnswerSchema,

@@ -5,7 +5,7 @@
 // the stylesheet keeps the form hidden while the mark is there. The page
 // clears the mark when it leaves, or when the stored session turns out not to
 // start (the form is needed after all).
-import { NATIVE_DISPLAY_CACHE_KEY } from "@/lib/offline/offline-session";
+import { NATIVE_DISPLAY_CACHE_KEY } from "@/lib/offline/session/offline-session";
 import { ASSET_HOST } from "@/lib/shell/native-bridge";
 import { EMBEDDED_PAGE_HOST, EMBEDDED_PAGE_SCHEME, SHELL_BRIDGE_GLOBALS } from "@/lib/shell/shell-constants";
 

@@ -22,7 +22,7 @@ import {
   resolveAppFetchUrl,
   shellInvoke,
 } from "../shell/native-bridge";
-import { hasOfflineSessionTraces } from "../offline/offline-session";
+import { hasOfflineSessionTraces } from "../offline/session/offline-session";
 import { API_HEADERS, WAREHOUSE_APP_MARKER } from "../contract/server-contract";
 import { noteCloudReachable, noteCloudUnreachable } from "../api/api-client";
 

@@ -4,7 +4,7 @@
 // however long its first pull takes. Bills wait for it (see the offline
 // writes) and ask for it again through `requestSessionBillCounter`.
 import type { BillCounter, SessionUser } from "../contract/server-contract";
-import { takeServerBillCounter } from "../offline/local-bill-number";
+import { takeServerBillCounter } from "../offline/writes/local-bill-number";
 
 /** A bill waiting for the counter asks the server for it at most this often. */
 export const BILL_COUNTER_ASK_PAUSE_MS = 10_000;

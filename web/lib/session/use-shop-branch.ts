@@ -11,7 +11,7 @@ import {
   fetchShopBranchConfig,
   keptShopBranchConfig,
   type BranchConfigFirstData,
-} from "@/lib/offline/branch-config";
+} from "@/lib/offline/session/branch-config";
 import { branchKeyFromPath, resolveShopBranchKey, shopBranchPath } from "@/lib/shell/shop-branch";
 
 /** Branch configuration changes rarely; a minute of freshness spares a request per page. */

@@ -9,7 +9,7 @@ import { normalizeEmail, normalizeGstin, validateOptionalEmail, validatePhone } 
 import { defaultPrintMarginMm, type PaperSize } from "@/lib/printing/print-layout";
 import { directPrinterConfigFromOrgSettings, type DirectPrinterConfig } from "@/lib/printing/printer-config";
 import { recordOf } from "../money/loose-numbers";
-import type { InvoiceKind } from "../offline/local-db-types";
+import type { InvoiceKind } from "../offline/store/local-db-types";
 import {
   normalizePaymentTerminalConfig,
   paymentTerminalSaveBody,

@@ -21,7 +21,7 @@ import { normalizeBarcodeLabelSettings, type BarcodeLabelSettings } from "./barc
 import { BILL_CASHIER_CODE_MAX, UPI_QR_LABEL_MAX, WHOLESALE_COLUMN_SOURCE_IDS } from "./settings-contract";
 import { normalizeCostCodeTiers, type CostCodeTiers } from "../money/cost-code";
 import { recordOf } from "../money/loose-numbers";
-import type { InvoiceKind } from "../offline/local-db-types";
+import type { InvoiceKind } from "../offline/store/local-db-types";
 import {
   mergePaymentTerminalConfig,
   normalizePaymentTerminalConfig,

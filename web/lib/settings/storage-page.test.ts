@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import type { OutboxItem } from "@/lib/offline/local-db-types";
-import { formatStorageBytes } from "@/lib/offline/sync-store";
+import type { OutboxItem } from "@/lib/offline/store/local-db-types";
+import { formatStorageBytes } from "@/lib/offline/sync/sync-store";
 
 import { categoryName, formatMeasuredTime, lastSyncLine, percentOf, quotaBarState, recoveryGroups, storageUsageOf } from "./storage-page";
 

@@ -1,8 +1,8 @@
 // The Storage & Sync page: usage figures as the server sends them, the quota
 // bar's state, and the grouping of failed uploads for recovery.
-import { isOutboxItemEligible } from "@/lib/offline/local-db-outbox-policy";
-import type { OutboxItem } from "@/lib/offline/local-db-types";
-import { OUTBOX_ERROR_CLASSES, outboxErrorClass, outboxErrorClassLabel, type OutboxErrorClass } from "@/lib/offline/outbox-policy";
+import { isOutboxItemEligible } from "@/lib/offline/store/local-db-outbox-policy";
+import type { OutboxItem } from "@/lib/offline/store/local-db-types";
+import { OUTBOX_ERROR_CLASSES, outboxErrorClass, outboxErrorClassLabel, type OutboxErrorClass } from "@/lib/offline/sync/outbox-policy";
 import { zonedDateTimeText } from "@/lib/vocabulary/zoned-dates";
 
 export const STORAGE_TEXTS = {

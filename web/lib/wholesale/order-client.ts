@@ -5,10 +5,10 @@
 // never written twice or lost in between.
 import { apiFetch } from "@/lib/api/api-client";
 import { ApiClientError } from "@/lib/api/api-errors";
-import { getLocalDb } from "@/lib/offline/local-db";
-import { isLocalSyncHub } from "@/lib/offline/local-db-hub";
-import { isJsonObject } from "@/lib/offline/local-db-types";
-import { runSync } from "@/lib/offline/sync-engine";
+import { getLocalDb } from "@/lib/offline/store/local-db";
+import { isLocalSyncHub } from "@/lib/offline/store/local-db-hub";
+import { isJsonObject } from "@/lib/offline/store/local-db-types";
+import { runSync } from "@/lib/offline/sync/sync-engine";
 
 import type { OrderPartyPayload } from "./order-editor";
 import type {

@@ -1,8 +1,8 @@
 // The desktop shell's storage commands over memory, for tests of the session
 // and the local store: the token file and the per-organisation snapshots,
 // with every call recorded and any command made to refuse with a text.
-import { layChangesOver } from "@/lib/offline/local-db-fixtures";
-import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "@/lib/offline/local-db-snapshot";
+import { layChangesOver } from "@/lib/offline/store/local-db-fixtures";
+import { parseShopSnapshot, snapshotTextFromShellAnswer, snapshotToBase64 } from "@/lib/offline/store/local-db-snapshot";
 
 import type { ShellCommandHandler } from "./page-host";
 

@@ -2,8 +2,8 @@
 // holds for it and their size as Chromium's IndexedDB encodes keys (strings
 // in UTF-16, numbers in 8 bytes, a type byte and a length before each). The
 // sizes are an estimate of what the browser writes; the entries are exact.
-import { EXTRA_INDEXES, STORES_READ_BY_NEWEST } from "@/lib/offline/local-db-indexes";
-import type { LocalStoreName } from "@/lib/offline/local-db-types";
+import { EXTRA_INDEXES, STORES_READ_BY_NEWEST } from "@/lib/offline/indexes/local-db-indexes";
+import type { LocalStoreName } from "@/lib/offline/store/local-db-types";
 
 function valueAt(record: Record<string, unknown>, path: string): unknown {
   return record[path];

@@ -73,9 +73,9 @@ export async function installSyncedShellPage(stub: RunningStub, url: string) {
   const { page, shell } = await installShellPage(stub, url);
   const tokens = await import("@/lib/session/native-tokens");
   const client = await import("@/lib/api/api-client");
-  const engine = await import("@/lib/offline/sync-engine");
-  const localDb = await import("@/lib/offline/local-db");
-  const { useSyncStore } = await import("@/lib/offline/sync-store");
+  const engine = await import("@/lib/offline/sync/sync-engine");
+  const localDb = await import("@/lib/offline/store/local-db");
+  const { useSyncStore } = await import("@/lib/offline/sync/sync-store");
   const org = FIXTURE_IDS.testTraders;
   endOpenPage = async () => {
     // The page's own syncs finish in its own store first.

@@ -25,7 +25,7 @@ import {
 import { MAKER_HOST_NAMES, isAndroidLocalhost, isNativeShell, siteUrl } from "@/lib/shell/native-bridge";
 import { OAUTH_NOTICE_EVENT, takeOAuthNotice, GOOGLE_SIGN_IN_TEXTS } from "@/lib/session/native-google-sign-in";
 import { loadNativeTokens } from "@/lib/session/native-tokens";
-import { canStartOffline, offlineTicketStatus } from "@/lib/offline/offline-session";
+import { canStartOffline, offlineTicketStatus } from "@/lib/offline/session/offline-session";
 import { resolveLandingRouteFromStore } from "@/lib/session/route-guard-store";
 import { endSessionResume } from "@/lib/session/login-resume";
 import { landingTarget, signInWithCode, signInWithPassword, SIGN_IN_TEXTS, type SignInOutcome } from "@/lib/session/sign-in-flow";

@@ -8,7 +8,7 @@ import { useUnsavedChangesGuard } from "@/components/providers/unsaved-changes";
 import { WholesaleColumnsEditor } from "@/components/settings/wholesale-columns-editor";
 import { Button } from "@/components/ui/button";
 import { stableSnapshot } from "@/lib/frame/unsaved-changes";
-import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import type { InvoiceKind } from "@/lib/offline/store/local-db-types";
 import {
   cashierCodeInput,
   emailFieldInput,

@@ -8,7 +8,7 @@ import { InvoicePreview } from "@/components/invoices/invoice-preview";
 import type { InvoiceDoc } from "@/lib/invoices/invoice-doc";
 import { computeSimpleBillTotals } from "@/lib/money/bill-totals";
 import { shouldShowUpiQr } from "@/lib/money/upi";
-import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import type { InvoiceKind } from "@/lib/offline/store/local-db-types";
 import { isThermalPaper } from "@/lib/printing/print-layout";
 import { previewOrgSettings, type InvoiceFormFields } from "@/lib/settings/invoice-settings-form";
 import { resolveInvoiceTemplate, type InvoiceTemplate } from "@/lib/settings/shop-settings";

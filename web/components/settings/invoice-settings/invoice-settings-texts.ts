@@ -1,5 +1,5 @@
 // Every fixed text of the invoice settings page and its tabs.
-import type { InvoiceKind } from "@/lib/offline/local-db-types";
+import type { InvoiceKind } from "@/lib/offline/store/local-db-types";
 
 export const INVOICE_SETTINGS_TEXTS = {
   loading: "Loading invoice settings...",
