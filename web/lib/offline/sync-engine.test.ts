@@ -826,6 +826,57 @@ describe("paged pulls", { timeout: BULK_PULL_TIMEOUT_MS }, () => {
     expect(status()).toMatchObject({ connection: "online", lastError: null, lastSyncAt: seen[0]?.answer?.cursor });
   });
 
+  // A new till's first pull brings a year: a bill saved meanwhile goes up
+  // between two of its pages, not after the last, and the status says how
+  // far the shop's data has come. The push between pages pulls nothing of its
+  // own: a refused bill's stock, asked as after a plain push, would wait for
+  // the very pull that waits for the push.
+  it("pushes bills saved during the first pull between two of its pages, and counts the pull's rows of all the server announced", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 2_100, customers: 900, bills: 2_300 });
+    const pulls: Array<SyncStoreModule.ShopDataPull | null> = [];
+    syncStore.useSyncStore.subscribe((state, before) => {
+      if (state.shopDataPull !== before.shopDataPull) pulls.push(state.shopDataPull);
+    });
+    let saved: Promise<void> | null = null;
+    const watch: PullWatch = {
+      seen: [],
+      intercept: (_seen, index) => {
+        if (index !== 1) return;
+        // Saved as the counter saves: the record and its outbox item, then a forced run.
+        saved = (async () => {
+          await offlineSale("sale-during-pull", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
+          await offlineSale("sale-short-of-stock", [{ inventoryItemId: ENGINE_OIL, qty: 500 }]);
+          await engine.runSync(ORG, { force: true });
+        })();
+      },
+    };
+    watchPulls(watch);
+
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+    await saved;
+
+    const asked = (await stub.requests()).map((request) => request.path).filter((path) => path === "/api/v1/sync/pull" || path === "/api/v1/sync/push");
+    // The run's delta pull of what changed meanwhile (the pushed bill) follows the catalogue's pages.
+    const cataloguePages = watch.seen.findIndex((seen, index) => index > 0 && seen.part === "first");
+    const pullsBeforePush = asked.slice(0, asked.indexOf("/api/v1/sync/push")).length;
+    expect(pullsBeforePush).toBeGreaterThanOrEqual(2);
+    expect(pullsBeforePush).toBeLessThan(cataloguePages);
+    expect(asked.filter((path) => path === "/api/v1/sync/push")).toHaveLength(1);
+    expect(await outboxEntry("sale-during-pull")).toMatchObject({ status: "DONE" });
+    expect(await outboxEntry("sale-short-of-stock")).toMatchObject({ status: "ERROR", lastError: NOT_ENOUGH_STOCK_HINT });
+    expect(syncRecordsOf(stub.server.state, ORG).sales.map((sale) => sale.id)).toEqual(["sale-during-pull"]);
+    expect(await storedIds("inventory")).toEqual(shopIdsOf("items"));
+
+    // Every page moved the count on, of the one total the first answer announced, which the last page reached.
+    const counts = pulls.filter((pull): pull is SyncStoreModule.ShopDataPull => pull !== null && pull.total !== null);
+    expect(counts.length).toBe(cataloguePages);
+    expect(new Set(counts.map((pull) => pull.total)).size).toBe(1);
+    expect(counts.every((pull, index) => index === 0 || pull.done > (counts[index - 1]?.done ?? 0))).toBe(true);
+    expect(counts.at(-1)?.done).toBe(counts.at(-1)?.total);
+    expect(counts.at(-1)?.total).toBeGreaterThanOrEqual(2_100 + 900 + 2_300);
+    expect(status().shopDataPull).toBeNull();
+  });
+
   it("writes each pulled bill once and reads back only the bills the device already holds, keeping when those were made", async () => {
     const shop = addBulkShop(stub.server.state, ORG, { bills: 2_300 });
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);
