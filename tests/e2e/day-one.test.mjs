@@ -6,8 +6,9 @@
 // scanned onto a bill and the bill saved; the bill reaches the server while
 // the pull goes on, within the ten seconds a counter may wait for it. The
 // Storage page, opened meanwhile, says how far the pull has come too; its
-// page change cuts the pull short and the new page goes on with it, until
-// every item and bill is on this computer and the chip says "Synced".
+// page change cuts the pull short and the new page goes on with it, no
+// longer held, until every item and bill is on this computer and the chip
+// says "Synced".
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -16,7 +17,7 @@ import { FIXTURE_ORG_ID, signInAsOwner, startStub, testSurface } from "./stub-pr
 import { poll, startProgram } from "./webdriver.mjs";
 
 const SIZE = "M";
-/** Every page of a pull waits this long at the server: the first pull lasts while the bill is made, however fast this machine writes. */
+/** Every page of a pull waits this long at the server until the bill is up: the first pull lasts while the bill is made, however fast this machine writes. */
 const PAGE_HELD_MS = 1000;
 /** A bill saved during the first pull is on the server within 10 s; the bound allows a loaded machine as much again. */
 const BILL_UP_MS = 20000;
@@ -90,6 +91,8 @@ test("a new till at size M bills during its first pull: the bill reaches the ser
     (await shell.run("return document.querySelector('[data-testid=shop-data-pull]')?.textContent ?? '';")) || undefined, STEP_MS);
   assert.match(line, PROGRESS);
   console.log(`day one: the Storage page says "${line}" at ${elapsed()}`);
+  // The rest of the year comes as fast as this computer writes it.
+  await testSurface("DELETE", "/faults");
 
   let seen = "";
   await poll("the whole year on this computer and the chip saying Synced", async () => {
