@@ -877,6 +877,53 @@ describe("paged pulls", { timeout: BULK_PULL_TIMEOUT_MS }, () => {
     expect(status().shopDataPull).toBeNull();
   });
 
+  // Every write holds the stores it writes until it commits: a page of a
+  // thousand rows in one would keep the counter's scan and save waiting for
+  // all of it.
+  it("writes a page a slice at a time, and a scan's lookup asked as a page begins is answered before that page is written", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 1_500, bills: 1_200 });
+    const written: Array<{ store: string; rows: number }> = [];
+    const events: string[] = [];
+    let inventorySlices = 0;
+    let lookup: Promise<unknown> | null = null;
+    const commitWrite = db.commitWrite.bind(db);
+    const putAll = db.putAll.bind(db);
+    db.commitWrite = async (orgId, plan) => {
+      let items = 0;
+      const result = await commitWrite(orgId, {
+        ...plan,
+        decide: (found) => {
+          const outcome = plan.decide(found);
+          items = (outcome.rows ?? []).filter((row) => row.store === "inventory").length;
+          return outcome;
+        },
+      });
+      if (items > 0) {
+        written.push({ store: "inventory", rows: items });
+        inventorySlices += 1;
+        events.push(`slice ${inventorySlices}`);
+        // The first slice of the second page is in: the counter scans.
+        if (inventorySlices === 11) lookup = db.getById("inventory", BRAKE_PADS).then((row) => events.push(row ? "lookup" : "nothing found"));
+      }
+      return result;
+    };
+    db.putAll = async (store, rows) => {
+      written.push({ store, rows: rows.length });
+      return putAll(store, rows);
+    };
+
+    await engine.pullFullCatalog(ORG);
+    await lookup;
+
+    expect(Math.max(...written.map((write) => write.rows))).toBeLessThanOrEqual(engine.PULL_WRITE_SLICE);
+    const rowsOf = (store: string) => written.filter((write) => write.store === store).reduce((sum, write) => sum + write.rows, 0);
+    expect([rowsOf("inventory"), rowsOf("sales")]).toEqual([shopIdsOf("items").length, shopIdsOf("sales").length]);
+    // The second page's six slices: the lookup was answered between two of them, not after the last.
+    expect(inventorySlices).toBe(16);
+    expect(events.indexOf("lookup")).toBeGreaterThan(events.indexOf("slice 11"));
+    expect(events.indexOf("lookup")).toBeLessThan(events.indexOf("slice 16"));
+  });
+
   it("writes each pulled bill once and reads back only the bills the device already holds, keeping when those were made", async () => {
     const shop = addBulkShop(stub.server.state, ORG, { bills: 2_300 });
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);
