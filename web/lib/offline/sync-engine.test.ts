@@ -924,6 +924,22 @@ describe("paged pulls", { timeout: BULK_PULL_TIMEOUT_MS }, () => {
     expect(events.indexOf("lookup")).toBeLessThan(events.indexOf("slice 16"));
   });
 
+  it("shows a later page how far a pull cut short had come, before its run goes on with it", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 1_500, bills: 1_200 });
+    const cut = await pullCutAtInventory();
+    const first = cut.seen[0]?.answer ?? {};
+    await nextPageLife();
+    expect(status().shopDataPull).toBeNull();
+
+    expect(await engine.catalogPullUnfinished(ORG)).toBe(true);
+
+    // The first answer's items and records were in; its totals are what the server announced.
+    const lists = [...Object.values(first), ...Object.values((first.deleted ?? {}) as Record<string, unknown>)].filter(Array.isArray);
+    const done = lists.reduce((sum, rows) => sum + rows.length, 0);
+    expect(done).toBeGreaterThanOrEqual(2_000);
+    expect(status().shopDataPull).toEqual({ done, total: Number(first.inventoryTotal) + Number(first.recordsTotal) });
+  });
+
   it("writes each pulled bill once and reads back only the bills the device already holds, keeping when those were made", async () => {
     const shop = addBulkShop(stub.server.state, ORG, { bills: 2_300 });
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);
