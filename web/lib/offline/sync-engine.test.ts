@@ -924,8 +924,11 @@ describe("paged pulls", { timeout: BULK_PULL_TIMEOUT_MS }, () => {
     expect(events.indexOf("lookup")).toBeLessThan(events.indexOf("slice 16"));
   });
 
-  it("shows a later page how far a pull cut short had come, before its run goes on with it", async () => {
+  it("shows a new device's shop data as still to come, and a later page how far a pull cut short had come, before its run goes on with it", async () => {
     addBulkShop(stub.server.state, ORG, { items: 1_500, bills: 1_200 });
+    // A new device, before its first pull: its shop's data is still to come.
+    expect(await engine.catalogPullUnfinished(ORG)).toBe(true);
+    expect(status().shopDataPull).toEqual({ done: 0, total: null });
     const cut = await pullCutAtInventory();
     const first = cut.seen[0]?.answer ?? {};
     await nextPageLife();

@@ -627,8 +627,10 @@ export async function catalogPullUnfinished(orgId: string): Promise<boolean> {
   const resumable = resumableCatalogPull(meta);
   const unfinished = meta?.catalogSynced !== true || resumable !== null;
   if (!unfinished) carryReadAt(orgId, CATALOGUE_WHOLE_FACT, readAt);
-  // A page that starts while the shop still comes down says so before its run goes on with it.
+  // A page that starts while the shop still comes down (or before it first
+  // does, on a new device) says so, not "Synced", before its run goes on with it.
   if (resumable) showShopDataPull(resumable);
+  else if (unfinished) showShopDataPull({ done: 0, total: null });
   return unfinished;
 }
 
