@@ -63,6 +63,13 @@ describe("the sync pull in pages", () => {
     for (const [list, ids] of [["inventory", shopIds("items")], ["sales", shopIds("sales")], ["customers", shopIds("customers")]] as const) {
       expect(answers.flatMap((answer) => rowsOf(answer, list)).sort()).toEqual(ids);
     }
+    // The first answer announces what the whole pull hands, which a device counts its progress of; later pages say nothing of it.
+    const deletedCount = (answer: Answer) => Object.values((answer.deleted ?? {}) as Record<string, string[]>).reduce((total, ids) => total + ids.length, 0);
+    expect([first.data.inventoryTotal, first.data.recordsTotal]).toEqual([
+      answers.reduce((total, answer) => total + rowsOf(answer, "inventory").length, 0),
+      answers.reduce((total, answer) => total + recordCount(answer) + deletedCount(answer), 0),
+    ]);
+    expect(answers.slice(1).filter((answer) => answer.inventoryTotal !== undefined || answer.recordsTotal !== undefined)).toEqual([]);
   });
 
   it.each([

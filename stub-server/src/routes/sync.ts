@@ -1074,10 +1074,17 @@ function recordsPage(sources: PullSources, deletedSources: DeletedSources, curso
   return { lists, deleted, nextCursor: null, hasMore: false };
 }
 
+/** Every record and deleted id a pull's records pages hand, on all its pages: counted once, on its first answer. */
+function recordsTotalOf(sources: PullSources, deletedSources: DeletedSources): number {
+  return RECORDS_PARTS.reduce((sum, part) => sum + (part.deleted ? deletedSources[part.list] : sources[part.list]).all().length, 0);
+}
+
 interface InventoryPage {
   rows: PulledRow[];
   nextCursor: string | null;
   hasMore: boolean;
+  /** Every row of the pull's inventory, on all its pages. */
+  total: number;
 }
 
 /** The inventory of a pull: the whole catalogue or what changed (and the items named), a page when a limit is asked. */
@@ -1105,6 +1112,7 @@ function inventoryPage(context: ReturnType<typeof pullContext>): InventoryPage {
     }
     inventory = [...byItemId.values()].sort(byId);
   }
+  const total = inventory.length;
   let hasMore = false;
   let nextCursor: string | null = null;
   if (fullCatalog || limitParam !== null) {
@@ -1116,7 +1124,7 @@ function inventoryPage(context: ReturnType<typeof pullContext>): InventoryPage {
     hasMore = rest.length > limit;
     nextCursor = hasMore ? (inventory[inventory.length - 1]?.id ?? null) : null;
   }
-  return { rows: inventory.map((item) => inventoryRow(orgState, item)), nextCursor, hasMore };
+  return { rows: inventory.map((item) => inventoryRow(orgState, item)), nextCursor, hasMore, total };
 }
 
 /**
@@ -1281,13 +1289,15 @@ export const syncRoutes: Route[] = [
       const recordsCursor = request.query.get("recordsCursor");
       const firstPage = !inventoryCursor && !recordsCursor;
       const inventory: InventoryPage =
-        firstPage || inventoryCursor ? inventoryPage(pull) : { rows: [], nextCursor: null, hasMore: false };
+        firstPage || inventoryCursor ? inventoryPage(pull) : { rows: [], nextCursor: null, hasMore: false, total: 0 };
       const recordsLimit = request.query.has("recordsLimit")
         ? boundedInteger(request.query.get("recordsLimit"), MAX_RECORDS_PAGE, MAX_RECORDS_PAGE)
         : null;
+      const sources = pullSources(pull);
+      const deletions = deletedSources(pull);
       const records =
         firstPage || recordsCursor
-          ? recordsPage(pullSources(pull), deletedSources(pull), recordsCursor || null, recordsLimit)
+          ? recordsPage(sources, deletions, recordsCursor || null, recordsLimit)
           : { lists: emptyRecordLists(), deleted: {}, nextCursor: null, hasMore: false };
       const invoiceSettings = withMembershipProgram(
         isRecord(organization.settings.invoice) ? organization.settings.invoice : {},
@@ -1309,6 +1319,8 @@ export const syncRoutes: Route[] = [
         recordsNextCursor: records.nextCursor,
         recordsHasMore: records.hasMore,
         ...(Object.keys(records.deleted).length > 0 ? { deleted: records.deleted } : {}),
+        // The first answer says how much the whole pull hands, so a device can tell how far it has come.
+        ...(firstPage ? { inventoryTotal: inventory.total, recordsTotal: recordsTotalOf(sources, deletions) } : {}),
       };
       return ok(answer);
     },

@@ -44,10 +44,11 @@ export function SyncStatusChip({ className }: { className?: string }) {
   const quotaFull = useSyncStore((state) => state.quotaFull);
   const serverReachable = useSyncStore((state) => state.serverReachable);
   const outboxCountedFor = useSyncStore((state) => state.outboxCountedFor);
+  const shopDataPull = useSyncStore((state) => state.shopDataPull);
 
   if (!shouldRunLocalOutboxSync()) return null;
   const view = syncChipView(
-    { sessionBlocked, connection, serverReachable, deadCount, stuckCount, pending, errorCount, lastError, outboxCountedFor },
+    { sessionBlocked, connection, serverReachable, deadCount, stuckCount, pending, errorCount, lastError, outboxCountedFor, shopDataPull },
     orgId,
   );
 

@@ -18,6 +18,7 @@ import { retryOutboxItem } from "@/lib/offline/sync/outbox";
 import { isStockConflictLastError } from "@/lib/offline/sync/outbox-policy";
 import { pullFullCatalog, pullWholesaleCatalog, refreshOutboxSummary, runSync } from "@/lib/offline/sync/sync-engine";
 import { formatStorageBytes, useSyncStore } from "@/lib/offline/sync/sync-store";
+import { shopDataPullText } from "@/lib/offline/sync/sync-status-display";
 import { isAuthBootstrapInFlight, useAuthStore } from "@/lib/session/auth-store";
 import { useShopBranchKey } from "@/lib/session/use-shop-branch";
 import {
@@ -228,6 +229,8 @@ function ShopDataCard({ shop, hub, catalogLine }: { shop: boolean; hub: boolean;
   const stuckCount = useSyncStore((state) => state.stuckCount);
   const lastSyncAt = useSyncStore((state) => state.lastSyncAt);
   const lastError = useSyncStore((state) => state.lastError);
+  const shopDataPull = useSyncStore((state) => state.shopDataPull);
+  const shopDataLine = shopDataPullText({ connection, shopDataPull });
   const timeZone = useAuthStore((state) => state.timezone) ?? null;
   // The sync times kept with the shop's data; read again when a run ends.
   const [keptSync, setKeptSync] = useState<{ lastSyncAt: string | null; lastRunSyncedAt: string | null } | null>(null);
@@ -271,6 +274,7 @@ function ShopDataCard({ shop, hub, catalogLine }: { shop: boolean; hub: boolean;
       <CardContent className="flex flex-col gap-1 text-sm">
         <p>{shop ? T.shopDataIntro : `${T.shopDataIntro} ${T.shopDataQuotaNote}`}</p>
         <p>{`Status: ${connection}`}</p>
+        {shopDataLine ? <p data-testid="shop-data-pull">{shopDataLine}</p> : null}
         <p>{`Waiting to upload: ${pending}`}</p>
         {deadCount > 0 ? <p>{`Failed (needs action): ${deadCount}`}</p> : null}
         {stuckCount > 0 ? <p>{`Stuck uploads: ${stuckCount}`}</p> : null}

@@ -500,6 +500,13 @@ export const syncPullResultSchema = lazySchema(() => z.looseObject({
   recordsNextCursor: z.string().nullable().optional(),
   recordsHasMore: z.boolean().optional(),
   deleted: syncDeletedIds.optional(),
+  /**
+   * Announced by the first answer of a pull (neither cursor asked): how many
+   * inventory rows, and how many records and deleted ids, the whole pull
+   * hands. A device shows how far its first pull has come by them.
+   */
+  inventoryTotal: z.number().int().nonnegative().optional(),
+  recordsTotal: z.number().int().nonnegative().optional(),
 }));
 
 /** Data of GET /api/v1/sync/changes, the manifest of a delta pull. */

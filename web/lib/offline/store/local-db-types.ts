@@ -116,6 +116,10 @@ export interface CatalogPullProgress {
   inventoryCursor: string | null;
   /** The next page of bills and other records; null once they are all in. */
   recordsCursor: string | null;
+  /** Items, records and deleted ids this pull has brought down so far. */
+  done?: number;
+  /** How many the server said the whole pull hands (its first answer); null when it did not say. */
+  total?: number | null;
 }
 
 export { OUTBOX_KINDS };

@@ -826,6 +826,123 @@ describe("paged pulls", { timeout: BULK_PULL_TIMEOUT_MS }, () => {
     expect(status()).toMatchObject({ connection: "online", lastError: null, lastSyncAt: seen[0]?.answer?.cursor });
   });
 
+  // A new till's first pull brings a year: a bill saved meanwhile goes up
+  // between two of its pages, not after the last, and the status says how
+  // far the shop's data has come. The push between pages pulls nothing of its
+  // own: a refused bill's stock, asked as after a plain push, would wait for
+  // the very pull that waits for the push.
+  it("pushes bills saved during the first pull between two of its pages, and counts the pull's rows of all the server announced", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 2_100, customers: 900, bills: 2_300 });
+    const pulls: Array<SyncStoreModule.ShopDataPull | null> = [];
+    syncStore.useSyncStore.subscribe((state, before) => {
+      if (state.shopDataPull !== before.shopDataPull) pulls.push(state.shopDataPull);
+    });
+    let saved: Promise<void> | null = null;
+    const watch: PullWatch = {
+      seen: [],
+      intercept: (_seen, index) => {
+        if (index !== 1) return;
+        // Saved as the counter saves: the record and its outbox item, then a forced run.
+        saved = (async () => {
+          await offlineSale("sale-during-pull", [{ inventoryItemId: BRAKE_PADS, qty: 1 }]);
+          await offlineSale("sale-short-of-stock", [{ inventoryItemId: ENGINE_OIL, qty: 500 }]);
+          await engine.runSync(ORG, { force: true });
+        })();
+      },
+    };
+    watchPulls(watch);
+
+    await engine.runSync(ORG, { pullOnly: true, force: true });
+    await saved;
+
+    const asked = (await stub.requests()).map((request) => request.path).filter((path) => path === "/api/v1/sync/pull" || path === "/api/v1/sync/push");
+    // The run's delta pull of what changed meanwhile (the pushed bill) follows the catalogue's pages.
+    const cataloguePages = watch.seen.findIndex((seen, index) => index > 0 && seen.part === "first");
+    const pullsBeforePush = asked.slice(0, asked.indexOf("/api/v1/sync/push")).length;
+    expect(pullsBeforePush).toBeGreaterThanOrEqual(2);
+    expect(pullsBeforePush).toBeLessThan(cataloguePages);
+    expect(asked.filter((path) => path === "/api/v1/sync/push")).toHaveLength(1);
+    expect(await outboxEntry("sale-during-pull")).toMatchObject({ status: "DONE" });
+    expect(await outboxEntry("sale-short-of-stock")).toMatchObject({ status: "ERROR", lastError: NOT_ENOUGH_STOCK_HINT });
+    expect(syncRecordsOf(stub.server.state, ORG).sales.map((sale) => sale.id)).toEqual(["sale-during-pull"]);
+    expect(await storedIds("inventory")).toEqual(shopIdsOf("items"));
+
+    // Every page moved the count on, of the one total the first answer announced, which the last page reached.
+    const counts = pulls.filter((pull): pull is SyncStoreModule.ShopDataPull => pull !== null && pull.total !== null);
+    expect(counts.length).toBe(cataloguePages);
+    expect(new Set(counts.map((pull) => pull.total)).size).toBe(1);
+    expect(counts.every((pull, index) => index === 0 || pull.done > (counts[index - 1]?.done ?? 0))).toBe(true);
+    expect(counts.at(-1)?.done).toBe(counts.at(-1)?.total);
+    expect(counts.at(-1)?.total).toBeGreaterThanOrEqual(2_100 + 900 + 2_300);
+    expect(status().shopDataPull).toBeNull();
+  });
+
+  // Every write holds the stores it writes until it commits: a page of a
+  // thousand rows in one would keep the counter's scan and save waiting for
+  // all of it.
+  it("writes a page a slice at a time, and a scan's lookup asked as a page begins is answered before that page is written", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 1_500, bills: 1_200 });
+    const written: Array<{ store: string; rows: number }> = [];
+    const events: string[] = [];
+    let inventorySlices = 0;
+    let lookup: Promise<unknown> | null = null;
+    const commitWrite = db.commitWrite.bind(db);
+    const putAll = db.putAll.bind(db);
+    db.commitWrite = async (orgId, plan) => {
+      let items = 0;
+      const result = await commitWrite(orgId, {
+        ...plan,
+        decide: (found) => {
+          const outcome = plan.decide(found);
+          items = (outcome.rows ?? []).filter((row) => row.store === "inventory").length;
+          return outcome;
+        },
+      });
+      if (items > 0) {
+        written.push({ store: "inventory", rows: items });
+        inventorySlices += 1;
+        events.push(`slice ${inventorySlices}`);
+        // The first slice of the second page is in: the counter scans.
+        if (inventorySlices === 11) lookup = db.getById("inventory", BRAKE_PADS).then((row) => events.push(row ? "lookup" : "nothing found"));
+      }
+      return result;
+    };
+    db.putAll = async (store, rows) => {
+      written.push({ store, rows: rows.length });
+      return putAll(store, rows);
+    };
+
+    await engine.pullFullCatalog(ORG);
+    await lookup;
+
+    expect(Math.max(...written.map((write) => write.rows))).toBeLessThanOrEqual(engine.PULL_WRITE_SLICE);
+    const rowsOf = (store: string) => written.filter((write) => write.store === store).reduce((sum, write) => sum + write.rows, 0);
+    expect([rowsOf("inventory"), rowsOf("sales")]).toEqual([shopIdsOf("items").length, shopIdsOf("sales").length]);
+    // The second page's six slices: the lookup was answered between two of them, not after the last.
+    expect(inventorySlices).toBe(16);
+    expect(events.indexOf("lookup")).toBeGreaterThan(events.indexOf("slice 11"));
+    expect(events.indexOf("lookup")).toBeLessThan(events.indexOf("slice 16"));
+  });
+
+  it("shows a new device's shop data as still to come, and a later page how far a pull cut short had come, before its run goes on with it", async () => {
+    addBulkShop(stub.server.state, ORG, { items: 1_500, bills: 1_200 });
+    // A new device, before its first pull: its shop's data is still to come.
+    expect(await engine.catalogPullUnfinished(ORG)).toBe(true);
+    expect(status().shopDataPull).toEqual({ done: 0, total: null });
+    const cut = await pullCutAtInventory();
+    const first = cut.seen[0]?.answer ?? {};
+    await nextPageLife();
+    expect(status().shopDataPull).toBeNull();
+
+    expect(await engine.catalogPullUnfinished(ORG)).toBe(true);
+
+    // The first answer's items and records were in; its totals are what the server announced.
+    const lists = [...Object.values(first), ...Object.values((first.deleted ?? {}) as Record<string, unknown>)].filter(Array.isArray);
+    const done = lists.reduce((sum, rows) => sum + rows.length, 0);
+    expect(done).toBeGreaterThanOrEqual(2_000);
+    expect(status().shopDataPull).toEqual({ done, total: Number(first.inventoryTotal) + Number(first.recordsTotal) });
+  });
+
   it("writes each pulled bill once and reads back only the bills the device already holds, keeping when those were made", async () => {
     const shop = addBulkShop(stub.server.state, ORG, { bills: 2_300 });
     vi.stubGlobal("IDBKeyRange", IDBKeyRange);

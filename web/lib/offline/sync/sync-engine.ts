@@ -65,6 +65,14 @@ export const FULL_CATALOG_PAGE_SIZE = 1000;
 export const SYNC_NAMED_ITEMS_PER_PULL = 100;
 /** Bills and other records asked per page of a pull (all record lists together). */
 export const SYNC_RECORDS_PAGE_SIZE = 1000;
+/**
+ * Rows a pull writes in one transaction of the store. Every write holds the
+ * stores it writes (and the meta) until it commits: a page of a thousand
+ * items in one would keep a scan's lookup and a bill's save waiting for all
+ * of it. Between two slices the page handles its input and the counter's
+ * reads and writes take their turn.
+ */
+export const PULL_WRITE_SLICE = 100;
 export const SYNC_WINDOW_DAYS = 3650;
 /** windowDays of a ShopMeta first created by the wholesale pull. */
 const WHOLESALE_META_WINDOW_DAYS = 30;
@@ -321,6 +329,10 @@ async function storedRowsById(orgId: string, store: RowStoreName, ids: readonly 
  * pulled stock): never between, where the page would overwrite its stock.
  */
 async function putPulledInventory(orgId: string, rows: readonly LocalRow[]): Promise<void> {
+  await inSlices(rows, (slice) => putPulledInventorySlice(orgId, slice));
+}
+
+async function putPulledInventorySlice(orgId: string, rows: readonly LocalRow[]): Promise<void> {
   await getLocalDb().commitWrite(orgId, {
     reads: [],
     // Only the held items' rows are read: the rest are found as null and
@@ -368,24 +380,26 @@ async function removeDeletedRows(orgId: string, page: SyncPullResult): Promise<v
   for (const [store, ids] of deletedRowsOf(page)) await db.removeRows(store, orgId, ids, isUnsentLocalRow);
 }
 
-/** Writes a page's bills (keeping the time each was made on this device) and its other records. */
-async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<void> {
+/** Writes pulled bills, keeping the time each was made on this device. */
+async function putPulledSales(orgId: string, sales: readonly JsonObject[]): Promise<void> {
   const db = getLocalDb();
-  if (page.sales.length > 0) {
-    const ids = page.sales.map((sale) => String(sale.id));
-    // Only the bills the store may hold already are read (none, on a first pull).
-    const local = await storedRowsById(orgId, "sales", await db.idsMaybeStored("sales", orgId, ids));
-    await db.putAll(
-      "sales",
-      page.sales.map((sale, index) => {
-        const id = ids[index] ?? String(sale.id);
-        return { id, orgId, data: mergeSaleCreatedAt(sale, local.get(id)) };
-      }),
-    );
-  }
+  const ids = sales.map((sale) => String(sale.id));
+  // Only the bills the store may hold already are read (none, on a first pull).
+  const local = await storedRowsById(orgId, "sales", await db.idsMaybeStored("sales", orgId, ids));
+  await db.putAll(
+    "sales",
+    sales.map((sale, index) => {
+      const id = ids[index] ?? String(sale.id);
+      return { id, orgId, data: mergeSaleCreatedAt(sale, local.get(id)) };
+    }),
+  );
+}
+
+/** Writes a page's bills and its other records, a slice at a time. */
+async function putPulledRecords(orgId: string, page: SyncPullResult): Promise<void> {
+  await inSlices(page.sales, (slice) => putPulledSales(orgId, slice));
   for (const store of PULLED_RECORD_STORES) {
-    const records = page[store] ?? [];
-    if (records.length > 0) await db.putAll(store, rowsOf(orgId, records));
+    await inSlices(rowsOf(orgId, page[store] ?? []), (slice) => getLocalDb().putAll(store, slice));
   }
 }
 
@@ -436,6 +450,32 @@ function yieldToPage(): Promise<void> {
   });
 }
 
+/** Runs `write` on each slice of `rows` in turn, the page getting its turn between two. */
+async function inSlices<Row>(rows: readonly Row[], write: (slice: readonly Row[]) => Promise<void>): Promise<void> {
+  for (let start = 0; start < rows.length; start += PULL_WRITE_SLICE) {
+    if (start > 0) await yieldToPage();
+    await write(rows.slice(start, start + PULL_WRITE_SLICE));
+  }
+}
+
+/** Items, records and deleted ids one answer of a pull brings. */
+function rowsBroughtBy(page: SyncPullResult): number {
+  let count = page.inventory.length + page.sales.length;
+  for (const store of PULLED_RECORD_STORES) count += page[store]?.length ?? 0;
+  for (const ids of Object.values(page.deleted ?? {})) count += ids.length;
+  return count;
+}
+
+/** What the first answer of a pull says the whole pull hands; null when it does not say. */
+function announcedTotalOf(page: SyncPullResult): number | null {
+  return typeof page.inventoryTotal === "number" && typeof page.recordsTotal === "number" ? page.inventoryTotal + page.recordsTotal : null;
+}
+
+/** Shows how far a pull of the whole shop has come. */
+function showShopDataPull(progress: Pick<CatalogPullProgress, "done" | "total">): void {
+  syncStatus().setShopDataPull({ done: progress.done ?? 0, total: progress.total ?? null });
+}
+
 function nextPageOf(hasMore: boolean | undefined, nextCursor: string | null | undefined): string | null {
   return hasMore === true && typeof nextCursor === "string" && nextCursor !== "" ? nextCursor : null;
 }
@@ -479,6 +519,7 @@ async function applyPulledPage(pull: PagedPull, page: SyncPullResult, progress: 
   }
   markPulledRows(orgId, page);
   syncStatus().setStorage(storageStatusOf(page.storage));
+  if (pull.keepsProgress) showShopDataPull(progress);
 }
 
 /**
@@ -507,6 +548,8 @@ async function pullPages(
       cursor: first.cursor,
       inventoryCursor: nextPageOf(first.inventoryHasMore, first.inventoryNextCursor),
       recordsCursor: nextPageOf(first.recordsHasMore, first.recordsNextCursor),
+      done: rowsBroughtBy(first),
+      total: announcedTotalOf(first),
     };
     await applyPulledPage(pull, first, progress, true);
   }
@@ -518,9 +561,13 @@ async function pullPages(
     const cursor = progress.inventoryCursor;
     if (asked.has(cursor)) throw new Error(SYNC_ENGINE_TEXTS.catalogPageRepeated);
     asked.add(cursor);
-    await yieldToPage();
+    await betweenPages(pull.orgId);
     const page = await getPullResult({ ...inventoryParams, inventoryCursor: cursor }, pull.inventoryIds);
-    progress = { ...progress, inventoryCursor: nextPageOf(page.inventoryHasMore, page.inventoryNextCursor) };
+    progress = {
+      ...progress,
+      inventoryCursor: nextPageOf(page.inventoryHasMore, page.inventoryNextCursor),
+      done: (progress.done ?? 0) + rowsBroughtBy(page),
+    };
     await applyPulledPage(pull, page, progress, false);
   }
   await onCatalogIn();
@@ -530,9 +577,13 @@ async function pullPages(
     const cursor = progress.recordsCursor;
     if (asked.has(cursor)) throw new Error(SYNC_ENGINE_TEXTS.catalogPageRepeated);
     asked.add(cursor);
-    await yieldToPage();
+    await betweenPages(pull.orgId);
     const page = await getPullResult({ ...base, recordsLimit: SYNC_RECORDS_PAGE_SIZE, recordsCursor: cursor });
-    progress = { ...progress, recordsCursor: nextPageOf(page.recordsHasMore, page.recordsNextCursor) };
+    progress = {
+      ...progress,
+      recordsCursor: nextPageOf(page.recordsHasMore, page.recordsNextCursor),
+      done: (progress.done ?? 0) + rowsBroughtBy(page),
+    };
     await applyPulledPage(pull, page, progress, false);
   }
   return progress;
@@ -555,13 +606,31 @@ function resumableCatalogPull(meta: ShopMeta | null): CatalogPullProgress | null
   return progress;
 }
 
+/**
+ * Between two pages of a pull: the page handles its input and paints, and a
+ * push that a write asked for meanwhile goes now rather than after the whole
+ * pull (a new till's first pull brings a year). Only here, with the page
+ * before written whole and the next not yet asked: every page asked after
+ * the push carries the server's stock with the pushed bills in it, while a
+ * page already fetched would put back the stock from before them.
+ */
+async function betweenPages(orgId: string): Promise<void> {
+  await yieldToPage();
+  await pushWaitingBetweenPages(orgId);
+}
+
 /** The catalogue has not come down whole yet, or a pull of it was cut short: the next pull-only run goes on with it. */
 export async function catalogPullUnfinished(orgId: string): Promise<boolean> {
   if (readHoldsSince(orgId, CATALOGUE_WHOLE_FACT)) return false;
   const readAt = localWriteGeneration();
   const meta = await getLocalDb().getMeta(orgId);
-  const unfinished = meta?.catalogSynced !== true || resumableCatalogPull(meta) !== null;
+  const resumable = resumableCatalogPull(meta);
+  const unfinished = meta?.catalogSynced !== true || resumable !== null;
   if (!unfinished) carryReadAt(orgId, CATALOGUE_WHOLE_FACT, readAt);
+  // A page that starts while the shop still comes down (or before it first
+  // does, on a new device) says so, not "Synced", before its run goes on with it.
+  if (resumable) showShopDataPull(resumable);
+  else if (unfinished) showShopDataPull({ done: 0, total: null });
   return unfinished;
 }
 
@@ -575,6 +644,7 @@ async function pullFullCatalogOnce(orgId: string): Promise<void> {
   const meta = await getLocalDb().getMeta(orgId);
   const pull: PagedPull = { orgId, since: meta?.cursor ?? null, fullCatalog: true, inventoryIds: [], keepsProgress: true };
   const resumeFrom = resumableCatalogPull(meta);
+  showShopDataPull(resumeFrom ?? { done: 0, total: null });
   const onCatalogIn = () => markCatalogSynced(orgId);
   let progress: CatalogPullProgress;
   try {
@@ -584,9 +654,11 @@ async function pullFullCatalogOnce(orgId: string): Promise<void> {
     // gets the pull asked from the start.
     if (!resumeFrom || !(error instanceof ApiClientError) || error.status !== 400) throw error;
     await metaUpdate(orgId, SYNC_WINDOW_DAYS, (current) => ({ ...current, catalogPull: null }));
+    showShopDataPull({ done: 0, total: null });
     progress = await pullPages(pull, null, onCatalogIn);
   }
   await finishPull(orgId, progress);
+  syncStatus().setShopDataPull(null);
 }
 
 // One catalogue pull per organisation at a time: a second (the Storage
@@ -797,7 +869,16 @@ interface PushOutcome {
   movedStock: boolean;
 }
 
-async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
+interface PushOptions {
+  /**
+   * Pull the stock of items whose change failed at once. Not for a push
+   * between the pages of a pull: that pull brings them, and a catalogue
+   * pull asked from within it would wait for itself.
+   */
+  refreshFailed: boolean;
+}
+
+async function pushOutboxBatch(orgId: string, options: PushOptions = { refreshFailed: true }): Promise<PushOutcome> {
   const db = getLocalDb();
   // The one place stranded items go back in line: a run of this page's
   // single run per organisation, just before it takes the batch.
@@ -896,7 +977,7 @@ async function pushOutboxBatch(orgId: string): Promise<PushOutcome> {
 
   // One refresh of every item that failed, so the device shows the server's
   // stock for them (errors do not matter: the next pull brings it too).
-  if (refreshIds.size > 0) {
+  if (refreshIds.size > 0 && options.refreshFailed) {
     try {
       await pullDelta(orgId, { affected: { inventoryIds: [...refreshIds] } });
     } catch {
@@ -1056,6 +1137,8 @@ interface QueuedRun {
   mode: RunMode;
   done: Promise<void>;
   start: () => void;
+  /** Settles `done` without the run: a push between a pull's pages did its work. */
+  settle: () => void;
 }
 
 interface OrgRuns {
@@ -1097,13 +1180,39 @@ export function runSync(orgId: string, options: RunSyncOptions = {}): Promise<vo
   const waiting = runs.queued.find((queued) => queued.mode === mode);
   if (waiting) return waiting.done;
   let start: () => void = () => undefined;
+  let settle: () => void = () => undefined;
   const done = new Promise<void>((resolve) => {
     start = () => {
       void startRun(orgId, { ...options, force: true }).then(resolve);
     };
+    settle = resolve;
   });
-  runs.queued.push({ mode, done, start });
+  runs.queued.push({ mode, done, start, settle });
   return done;
+}
+
+/**
+ * A push queued behind this organisation's run (a bill saved, "Sync now")
+ * goes now, between two pages of the run's pull. The run is still the
+ * organisation's one run: its pull waits for the push, and nothing else
+ * starts meanwhile. The push pulls nothing itself; the pull it interrupts
+ * brings the server's state, and the run that follows it (or the next tick)
+ * asks the server to post. A push that fails goes back in line: the next
+ * page tries it again, or the run after this one.
+ */
+async function pushWaitingBetweenPages(orgId: string): Promise<void> {
+  const runs = orgRuns.get(orgId);
+  const index = runs?.queued.findIndex((queued) => queued.mode === "push") ?? -1;
+  if (!runs || index < 0) return;
+  const [waiting] = runs.queued.splice(index, 1);
+  if (!waiting) return;
+  try {
+    await pushOutboxBatch(orgId, { refreshFailed: false });
+  } catch {
+    runs.queued.push(waiting);
+    return;
+  }
+  waiting.settle();
 }
 
 /**

@@ -237,6 +237,20 @@ describe("the sync scheduler in the desktop shell", () => {
     expect(seconds(second)).toEqual([{ s: 496, request: { pullOnly: true } }]);
   });
 
+  // Until it is asked, the chip of a new till says "Synced" through the quiet time with nothing on the device.
+  it.each([
+    { host: "a shell page", shell: true, asked: 1 },
+    { host: "a browser page", shell: false, asked: 0 },
+  ])("asks whether the shop's data is still to come as $host starts, before the quiet time", async ({ shell, asked }) => {
+    const harness = page({ shell });
+    harness.state.catalogueUnfinished = true;
+    let asks = 0;
+    const scheduler = createSyncScheduler({ ...harness.env, catalogPullUnfinished: async () => ((asks += 1), true) });
+    scheduler.schedule(ORG);
+    await vi.advanceTimersByTimeAsync(0);
+    expect([asks, harness.runs.length]).toEqual([asked, 0]);
+  });
+
   it("goes on with a catalogue pull the last page left unfinished as soon as the next page takes the organisation up, not 8 minutes on", async () => {
     const first = page({ shell: true });
     first.state.catalogueUnfinished = true;

@@ -33,7 +33,8 @@
 //
 // A catalogue still coming down when its page went (every page move ends the
 // page's run) goes on as soon as the next page takes the organisation up,
-// not at the next pull-only run 8 minutes on.
+// not at the next pull-only run 8 minutes on. Whether one is still to come is
+// asked as the page starts, so the chip says so from the first moment.
 import type { CarriedSyncMemory } from "../../api/page-carry";
 
 export const SYNC_SCHEDULE = {
@@ -364,6 +365,10 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       // "Checking" with a turning icon, and every page move in the shell is a
       // page load. Counting is local and quick; only runs wait for the delay.
       const counted = env.isSyncHub() ? env.refreshOutboxSummary(orgId).catch(() => undefined) : null;
+      // So is whether the shop's data is still to come down: a new till's
+      // first pull waits for the quiet time, and until then the chip would say
+      // "Synced" with nothing on the device.
+      if (counted !== null && env.isDesktopShell()) void catalogPullUnfinishedOrNot(env, orgId);
       if (waiting !== null) clearTimeout(waiting);
       generation += 1;
       const scheduled = generation;

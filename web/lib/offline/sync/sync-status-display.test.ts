@@ -36,6 +36,31 @@ describe("the sync chip", () => {
     { case: "two changes retrying", facts: { errorCount: 2 }, label: "2 retrying", tone: "neutral", spins: false },
     { case: "nothing outstanding", facts: {}, label: "Synced", tone: "ok", spins: false },
     { case: "a run with changes waiting", facts: { connection: "syncing", pending: 3 }, label: "Syncing", tone: "neutral", spins: true },
+    // The whole shop coming down says how far it has come, and what waits meanwhile, never "Synced".
+    {
+      case: "the first pull under way",
+      facts: { connection: "syncing", shopDataPull: { done: 6000, total: 125000 } },
+      label: "Getting this shop's data: 6,000 of 1,25,000",
+      tone: "neutral",
+      spins: true,
+    },
+    {
+      case: "the first pull with a bill waiting",
+      facts: { connection: "syncing", pending: 1, shopDataPull: { done: 0, total: 25000 } },
+      label: "Getting this shop's data: 0 of 25,000 · 1 waiting",
+      tone: "neutral",
+      spins: true,
+    },
+    { case: "the first pull before its first answer", facts: { connection: "syncing", shopDataPull: { done: 0, total: null } }, label: "Getting this shop's data…", tone: "neutral", spins: true },
+    {
+      case: "a page whose run has not yet gone on with the pull",
+      facts: { shopDataPull: { done: 3000, total: 25000 } },
+      label: "Getting this shop's data: 3,000 of 25,000",
+      tone: "neutral",
+      spins: false,
+    },
+    { case: "a first pull that failed", facts: { connection: "error", shopDataPull: { done: 3000, total: 25000 } }, label: "Sync failed", tone: "danger", spins: false },
+    { case: "a first pull cut off from the server", facts: { serverReachable: false, shopDataPull: { done: 3000, total: 25000 } }, label: "Offline", tone: "warning", spins: false },
   ] as const)("$case reads $label (icon turning: $spins)", ({ facts, label, tone, spins }) => {
     const view = syncChipView({ ...SETTLED, ...facts });
     expect(view.label).toBe(label);

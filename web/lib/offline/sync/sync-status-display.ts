@@ -16,6 +16,13 @@ export const SYNC_DISPLAY_TEXTS = {
   retrying: (count: number) => `${count} retrying`,
   synced: "Synced",
   checking: "Checking",
+  /** While the whole shop comes down: items, bills and other records on this device of all the server said the pull hands. */
+  gettingShopData: (done: number, total: number | null) =>
+    total === null
+      ? "Getting this shop's data…"
+      : `Getting this shop's data: ${done.toLocaleString("en-IN")} of ${total.toLocaleString("en-IN")}`,
+  /** The chip's word and the changes that wait meanwhile, in one. */
+  alongside: (first: string, second: string) => `${first} · ${second}`,
   cloudFull: "Cloud full",
 
   syncingChanges: (count: number) => `Syncing ${count} change(s) with the server…`,
@@ -70,7 +77,18 @@ export type SyncChipFacts = Pick<
   SyncStatus,
   "sessionBlocked" | "connection" | "deadCount" | "stuckCount" | "pending" | "errorCount" | "lastError"
 > &
-  Partial<Pick<SyncStatus, "serverReachable" | "outboxCountedFor">>;
+  Partial<Pick<SyncStatus, "serverReachable" | "outboxCountedFor" | "shopDataPull">>;
+
+/**
+ * What the pull of the whole shop has come to, while it is under way (or cut
+ * short, to go on): null when there is none, or when it failed (the chip and
+ * the page say so instead).
+ */
+export function shopDataPullText(status: Pick<SyncStatus, "connection"> & Partial<Pick<SyncStatus, "shopDataPull">>): string | null {
+  const pull = status.shopDataPull;
+  if (!pull || status.connection === "error") return null;
+  return SYNC_DISPLAY_TEXTS.gettingShopData(pull.done, pull.total);
+}
 
 /** Offline as the device knows it, or a server that did not answer the last request. */
 function isCutOff(status: { connection: SyncStatus["connection"]; serverReachable?: boolean }): boolean {
@@ -86,6 +104,13 @@ function isCutOff(status: { connection: SyncStatus["connection"]; serverReachabl
 function chipParts(status: SyncChipFacts, activeOrgId?: string | null): Omit<SyncChipView, "title" | "spins"> {
   if (status.sessionBlocked) return { label: SYNC_DISPLAY_TEXTS.verifySession, tone: "warning", icon: "alert" };
   if (isCutOff(status)) return { label: SYNC_DISPLAY_TEXTS.offline, tone: "warning", icon: "offline" };
+  // A new till's first pull brings a year: the chip says how far it has come
+  // and what waits to go up meanwhile, never "Synced".
+  const shopData = shopDataPullText(status);
+  if (shopData !== null) {
+    const label = status.pending > 0 ? SYNC_DISPLAY_TEXTS.alongside(shopData, SYNC_DISPLAY_TEXTS.waiting(status.pending)) : shopData;
+    return { label, tone: "neutral", icon: "spinning" };
+  }
   if (status.connection === "syncing") return { label: SYNC_DISPLAY_TEXTS.syncing, tone: "neutral", icon: "spinning" };
   if (status.deadCount > 0) return { label: SYNC_DISPLAY_TEXTS.failed, tone: "danger", icon: "alert" };
   if (status.stuckCount > 0) return { label: SYNC_DISPLAY_TEXTS.stuck, tone: "danger", icon: "alert" };

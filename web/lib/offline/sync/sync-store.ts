@@ -57,8 +57,18 @@ export function storageStatusOf(usage: Partial<ShopStorageUsage> | null | undefi
   };
 }
 
+/** How far the pull of the whole shop (a new device's first, or a repair) has come. */
+export interface ShopDataPull {
+  /** Items, bills and other records brought down to this device so far. */
+  done: number;
+  /** How many the server said the pull hands in all; null before its first answer, or when it does not say. */
+  total: number | null;
+}
+
 export interface SyncStatus {
   connection: SyncConnection;
+  /** The pull of the whole shop under way (or cut short and to go on); null when there is none. */
+  shopDataPull: ShopDataPull | null;
   /** False from the first request the server did not answer until one it answers. */
   serverReachable: boolean;
   pending: number;
@@ -82,6 +92,7 @@ export interface SyncStore extends SyncStatus {
   setConnection(connection: SyncConnection): void;
   setServerReachable(reachable: boolean): void;
   setPending(pending: number): void;
+  setShopDataPull(pull: ShopDataPull | null): void;
   /** pending, error, dead and stuck into the four counts. */
   setOutboxSummary(summary: Pick<OutboxSummary, "pending" | "error" | "dead" | "stuck">, orgId?: string): void;
   setSessionBlocked(blocked: boolean): void;
@@ -95,6 +106,7 @@ export interface SyncStore extends SyncStatus {
 
 export const INITIAL_SYNC_STATUS: SyncStatus = {
   connection: "online",
+  shopDataPull: null,
   serverReachable: true,
   pending: 0,
   outboxCountedFor: null,
@@ -120,6 +132,10 @@ export const useSyncStore = create<SyncStore>()((set) => ({
   setConnection: (connection) => set({ connection }),
   setServerReachable: (serverReachable) => set((state) => (state.serverReachable === serverReachable ? state : { serverReachable })),
   setPending: (pending) => set({ pending }),
+  setShopDataPull: (shopDataPull) =>
+    set((state) =>
+      state.shopDataPull?.done === shopDataPull?.done && state.shopDataPull?.total === shopDataPull?.total ? state : { shopDataPull },
+    ),
   setOutboxSummary: (summary, orgId) =>
     set((state) => ({
       outboxCountedFor: orgId ?? state.outboxCountedFor,
