@@ -1,5 +1,6 @@
 // The bill editor's counter view in Chromium against the stub server: scans
-// from a keyboard-wedge scanner and the scan field, merged lines, stock
+// from a keyboard-wedge scanner (with nothing focused, and as a burst into the
+// focused scan field, beside a cashier's typing there) and the scan field, merged lines, stock
 // refusals, the live preview's totals, and the "All branches" refusal; the
 // first Save after the server went quiet (mid-day and from the start) saves
 // the bill; the branch's own UPI id puts its payment QR on the bill; a

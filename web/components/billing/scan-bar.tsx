@@ -42,7 +42,18 @@ export interface ScanBarProps {
 // The field's box is a world of its own: a key typed into it lays out and
 // repaints the field alone, not the page around it (the page is drawn without
 // a GPU, where a repaint of the page's flow costs many times the field's).
-const SCAN_FIELD_BOX: CSSProperties = { contain: "strict", height: "2.25rem", flex: "1 1 0%", minWidth: 0, willChange: "transform" };
+// Its fixed size takes in the focus ring (3 px around the field, given back by
+// the margin), which the box would otherwise clip.
+const SCAN_FIELD_BOX: CSSProperties = {
+  contain: "strict",
+  boxSizing: "content-box",
+  height: "2.25rem",
+  padding: 3,
+  margin: -3,
+  flex: "1 1 0%",
+  minWidth: 0,
+  willChange: "transform",
+};
 
 /**
  * The scan field. Its text is held by the input itself, not in React state:
@@ -57,7 +68,6 @@ const ScanField = memo(function ScanField({ scanInput, onScan }: Pick<ScanBarPro
         aria-label={BILL_EDITOR_TEXTS.scanLabel}
         placeholder={BILL_EDITOR_TEXTS.scanPlaceholder}
         data-shortcut-focus="focus_scan"
-        autoComplete="off"
         onKeyDown={(event) => {
           if (event.key !== "Enter") return;
           event.preventDefault();
