@@ -116,6 +116,9 @@ function loadRefusal(before) {
   return worst > CORES ? `not taken as a figure: the machine's load (${worst.toFixed(1)}) was above its ${CORES} cores` : null;
 }
 
+/** The load from `before` to now, as a figure's note. */
+const loadNote = (before) => `the machine's load ${before.toFixed(1)} to ${loadavg()[0].toFixed(1)} on ${CORES} cores`;
+
 const PERIOD_US = 100000;
 
 function limitGroup(mechanism, cgroup, percent, pids) {
@@ -276,6 +279,7 @@ async function main() {
     const refused = loadRefusal(loadBefore);
     if (refused) console.log(`  ${refused}`);
     else {
+      console.log(`  (${loadNote(loadBefore)})`);
       printKind("scan field focused", focused);
       printKind("nothing focused", unfocused);
       const ratio = (name) => median(focused.map((run) => run[name])) / median(unfocused.map((run) => run[name]));
@@ -300,6 +304,7 @@ async function main() {
           console.log(`  ${pacedRefusal}`);
           continue;
         }
+        console.log(`  (${loadNote(pacedLoad)})`);
         const shownTimes = times.filter(Number.isFinite);
         console.log(`  each line from its scan's first key: ${times.map(ms).join(", ")}`);
         const half = Math.floor(times.length / 2);
