@@ -54,12 +54,12 @@ const PACED_GOAL_MS = 300;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
+  const sorted = values.filter(Number.isFinite).sort((a, b) => a - b);
   if (sorted.length === 0) return NaN;
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
-const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil((p / 100) * values.length) - 1)];
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.max(0, Math.min(values.length - 1, Math.ceil((p / 100) * values.length) - 1))];
 
 // In the page, once: the keys as the page got them (on the system clock), and
 // the moment each unit added to the cart was on screen (the frame after the
@@ -188,7 +188,10 @@ async function scanOnce(shell, group, code, focused) {
   await sendKeys(shell, wedgeKeys(code));
   const seen = await shell.run(WAIT_LINES, shown + 1, LINE_LIMIT_MS);
   const lineAt = seen.lines[shown];
-  if (lineAt === undefined) throw new Error(`the line of ${code} did not show within ${LINE_LIMIT_MS / 1000} s`);
+  if (lineAt === undefined) {
+    console.log(`  (the line of ${code} did not show within ${LINE_LIMIT_MS / 1000} s)`);
+    return { firstKeyToLine: NaN, enterToLine: NaN, keysSpread: NaN, cpu: webProcessCpuSeconds(group) - cpuBefore };
+  }
   const waitAfter = Math.max(0, lineAt + QUIET_MS - Date.now());
   await sleep(waitAfter);
   const cpu = webProcessCpuSeconds(group) - cpuBefore;
@@ -230,6 +233,8 @@ function printKind(label, runs) {
   console.log(`  ${label} (${runs.length} scans, medians): first key to line ${ms(median(pick("firstKeyToLine")))}, Enter to line ${ms(median(pick("enterToLine")))}, keys spread over ${ms(median(pick("keysSpread")))}, web process ${cpuText(median(pick("cpu")))} a scan`);
   console.log(`    first key to line: ${pick("firstKeyToLine").map(ms).join(", ")}`);
   console.log(`    web process CPU-s: ${pick("cpu").map((value) => value.toFixed(3)).join(", ")}`);
+  const missing = runs.filter((run) => !Number.isFinite(run.firstKeyToLine)).length;
+  if (missing > 0) console.log(`    ${missing} of the ${runs.length} lines did not show within ${LINE_LIMIT_MS / 1000} s`);
 }
 
 async function main() {
@@ -248,6 +253,8 @@ async function main() {
 
     shell = await ShellSession.start({ binary: BINARY, home, env: { VANTREL_HARDWARE_ACCELERATION: "never" } });
     const group = shell.driver.pid;
+    // A line may take longer than WebDriver's usual 30 s for a page script to answer.
+    await shell.request("POST", `/session/${shell.id}/timeouts`, { script: LINE_LIMIT_MS + 10000 });
     await shell.waitFor("return !!document.querySelector('input[name=email]');", 30000);
     await shell.type("input[name=email]", OWNER.email);
     await shell.type("input[name=password]", OWNER.password);
@@ -310,7 +317,7 @@ async function main() {
         const half = Math.floor(times.length / 2);
         const early = median(times.slice(0, half));
         const late = median(times.slice(half));
-        console.log(`  median ${ms(median(shownTimes))}, p90 ${ms(percentile(shownTimes, 90))}, worst ${ms(Math.max(...shownTimes))}; first half ${ms(early)}, second half ${ms(late)} (${late > early * 1.5 && late - early > 100 ? "falling behind" : "keeping up"}); lines within ${PACED_GOAL_MS} ms: ${shownTimes.filter((time) => time <= PACED_GOAL_MS).length} of ${times.length}`);
+        console.log(`  median ${ms(median(shownTimes))}, p90 ${ms(percentile(shownTimes, 90))}, worst ${ms(Math.max(...shownTimes))}; first half ${ms(early)}, second half ${ms(late)} (${shownTimes.length < times.length || (late > early * 1.5 && late - early > 100) ? "falling behind" : "keeping up"}); lines within ${PACED_GOAL_MS} ms: ${shownTimes.filter((time) => time <= PACED_GOAL_MS).length} of ${times.length}`);
       }
     }
   } finally {
