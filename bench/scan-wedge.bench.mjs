@@ -110,6 +110,18 @@ function sendKeys(shell, body) {
   return shell.request("POST", `/session/${shell.id}/actions`, body, LINE_LIMIT_MS);
 }
 
+/** A scan's keys sent; a refusal of the driver (a starved page may time its actions out) is told, and the scan counts as one whose line never showed. */
+async function sendScan(shell, code) {
+  try {
+    await sendKeys(shell, wedgeKeys(code));
+    return true;
+  } catch (error) {
+    console.log(`  (the keys of ${code} were not all sent: ${String(error?.message ?? error).slice(0, 160)})`);
+    await shell.request("DELETE", `/session/${shell.id}/actions`).catch(() => undefined);
+    return false;
+  }
+}
+
 /** The load stayed within the cores from `before` to now; else why not, in words. */
 function loadRefusal(before) {
   const worst = Math.max(before, loadavg()[0]);
@@ -185,8 +197,8 @@ async function scanOnce(shell, group, code, focused) {
   const shown = await shell.run(PROBE);
   const cpuBefore = webProcessCpuSeconds(group);
   const sentAt = Date.now();
-  await sendKeys(shell, wedgeKeys(code));
-  const seen = await shell.run(WAIT_LINES, shown + 1, LINE_LIMIT_MS);
+  const sent = await sendScan(shell, code);
+  const seen = await shell.run(WAIT_LINES, shown + 1, sent ? LINE_LIMIT_MS : QUIET_MS);
   const lineAt = seen.lines[shown];
   if (lineAt === undefined) {
     console.log(`  (the line of ${code} did not show within ${LINE_LIMIT_MS / 1000} s)`);
@@ -219,7 +231,7 @@ async function pacedScans(shell, codes, paceMs) {
   const due = codes.map((_, index) => start + index * paceMs);
   for (let index = 0; index < codes.length; index += 1) {
     await sleep(Math.max(0, due[index] - Date.now()));
-    await sendKeys(shell, wedgeKeys(codes[index]));
+    await sendScan(shell, codes[index]);
   }
   const seen = await shell.run(WAIT_LINES, shown + codes.length, LINE_LIMIT_MS);
   return due.map((at, index) => (seen.lines[shown + index] === undefined ? NaN : seen.lines[shown + index] - at));
