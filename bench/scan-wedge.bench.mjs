@@ -15,8 +15,9 @@
 // count while it was taken; otherwise the run says so instead. Passes or
 // fails on nothing.
 //
-// Run with bench/scan-wedge.sh. The program's compiled-in export must point at
-// the stub's origin (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787).
+// Run with bench/scan-wedge.sh. The stub runs on a port of its own, seeded at
+// the size asked for, and a relay at the origin the program's export was
+// built for (VANTREL_SERVER_ORIGIN, default http://127.0.0.1:8787) passes to it.
 //   VANTREL_BINARY   the program (default: build/src/lib/vantrel)
 //   SCAN_SIZE        the seeded shop (S, M or L; default S)
 //   SCAN_COUNT       scans of each kind, focused and unfocused (default 15)
@@ -30,8 +31,10 @@ import { join } from "node:path";
 
 import { counterShop } from "../tests/e2e/bill-page-shell.mjs";
 import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
-import { OWNER, startStub, testSurface } from "../tests/e2e/stub-process.mjs";
+import { relay } from "../tests/e2e/relay.mjs";
+import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch, runningProcesses } from "../tests/e2e/webdriver.mjs";
+import { startStub, surface } from "./bench-stub.mjs";
 import { quotaMechanism } from "./cpu-limit.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
 
@@ -251,13 +254,16 @@ function printKind(label, runs) {
 
 async function main() {
   if (!BINARY) throw new Error("VANTREL_BINARY must name the program");
+  // The stub on a port of its own (with room for a year at L), reached through a relay at the program's origin.
   const stub = await startStub();
+  const passing = relay(Number(new URL(stub.origin).port));
+  await passing.open();
   const home = mkdtempSync(join(tmpdir(), "vantrel-scan-wedge-"));
   let shell = null;
   try {
-    await testSurface("POST", "/reset");
-    const seeded = await testSurface("POST", "/scale", { size: SIZE });
-    await testSurface("POST", "/organization", counterShop());
+    await surface(stub, "POST", "/reset");
+    const seeded = await surface(stub, "POST", "/scale", { size: SIZE });
+    await surface(stub, "POST", "/organization", counterShop());
     const items = seeded.sampleItems;
     let next = 0;
     const code = () => items[next++ % items.length].barcode;
@@ -334,6 +340,7 @@ async function main() {
     }
   } finally {
     await shell?.close();
+    await passing.close();
     stub.kill();
     removeScratch(home);
   }
