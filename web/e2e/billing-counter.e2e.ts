@@ -1,5 +1,6 @@
 // The bill editor's counter view in Chromium against the stub server: scans
-// from a keyboard-wedge scanner and the scan field, merged lines, stock
+// from a keyboard-wedge scanner (with nothing focused, and as a burst into the
+// focused scan field, beside a cashier's typing there) and the scan field, merged lines, stock
 // refusals, the live preview's totals, and the "All branches" refusal; the
 // first Save after the server went quiet (mid-day and from the start) saves
 // the bill; the branch's own UPI id puts its payment QR on the bill; a
@@ -118,6 +119,25 @@ describe("counter billing", () => {
     await expect.poll(() => cartLineTexts(page)).toEqual([]);
     await page.keyboard.press("F2");
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
+  });
+
+  it("takes a scanner's burst into the focused scan field as one code, and a cashier's typing there as typed", async () => {
+    const page = await ownerPage(chrome, origin);
+    await page.goto(`${BILL_PAGE}?mode=counter`);
+    const field = page.getByLabel("Scan barcode", { exact: true });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Scan barcode");
+    await typeAsScanner(page, `${SHIRT}\n${CAP}\n`);
+    await expect.poll(() => cartLineTexts(page)).toEqual(["Shirt x1", "Cap x1"]);
+    expect(await field.inputValue()).toBe("");
+    // Typed by hand, quick keys and all: every character shows, in order, before any Enter.
+    await page.keyboard.type("cao");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type("p");
+    await expect.poll(() => field.inputValue()).toBe("cap");
+    await page.keyboard.press("Enter");
+    const search = page.getByLabel("Search products by name", { exact: true });
+    await search.waitFor({ state: "visible" });
+    expect(await search.inputValue()).toBe("cap");
   });
 
   it("splits a bill as the cash part is typed and reads it as split afterwards; its printed barcode scanned back opens its exchange and finds it in the history", async () => {

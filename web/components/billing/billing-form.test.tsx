@@ -4,7 +4,8 @@
 // dropping the item caches, and offline failures on the desktop left quiet
 // while an online failure of the offers call says so; an inventory item
 // picked in the "add item" row brings its price and tax and is stock-checked;
-// a code typed while the previous scan is looked up is not wiped by it.
+// a code typed while the previous scan is looked up is not wiped by it, and
+// typing one renders nothing of the form until its Enter.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, Profiler } from "react";
 import { createRoot } from "react-dom/client";
@@ -234,6 +235,26 @@ describe("bill editor", () => {
     // The amount due is the one worked out here: 500 + 18 % GST.
     expect(container.querySelector('[data-testid="billing-amount-due"]')?.textContent).toBe("₹590.00");
     expect(JSON.stringify(drafts.at(-1))).toContain(number);
+  });
+
+  it("a code typed into the scan field renders nothing of the form until its Enter, which scans it", async () => {
+    let commits = 0;
+    await root.render(
+      <Profiler id="form" onRender={() => (commits += 1)}>
+        <BillingForm view="counter" onViewChange={() => undefined} initialKind="TAX" onDraft={(doc) => drafts.push(doc)} />
+      </Profiler>,
+    );
+    await vi.waitFor(() => expect(catalogItems()).toEqual(["Shirt", "Cap"]));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    const field = byLabel(BILL_EDITOR_TEXTS.scanLabel);
+    commits = 0;
+    // Each character as the browser puts it in: the field's text, then its input event.
+    const code = ITEMS[1]!.barcode;
+    for (let length = 1; length <= code.length; length += 1) await typeInto(field, code.slice(0, length));
+    expect(commits).toBe(0);
+    await act(async () => field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await vi.waitFor(() => expect(cartNames(container)).toEqual(["Cap"]));
+    expect(field.value).toBe("");
   });
 
   it("a code typed while the previous scan is still looked up stays in the scan field", async () => {

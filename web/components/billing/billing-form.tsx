@@ -314,7 +314,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // Scanning and search: scans (scanner, field, camera) and names found in the branch's stock.
   // Whether a sale is being saved: scans wait for it (set each render, below).
   const saleRunning = useRef(false);
-  const { scanText, setScanText, nameSearch, setNameSearch, addItem, onScan, releaseHeldScans } = useBillScanning({
+  const { clearScanText, nameSearch, setNameSearch, addItem, onScan, releaseHeldScans } = useBillScanning({
     barcodeMap,
     linesRef,
     setLines,
@@ -365,14 +365,14 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
     setOfferSettled(false);
     setQuote(null);
     setMessage(null);
-    if (!keepScanText) setScanText("");
+    if (!keepScanText) clearScanText();
     setNameSearch(null);
     clientId.current = newSaleClientId();
     const activeOrg = getActiveOrganizationId();
     removeBillDraft(activeOrg);
     if (activeOrg) clearBillCustomerCaches(queryClient, activeOrg);
     return true;
-  }, [releaseForReset, resetCustomer, kind, defaultRate, template.defaultTaxIncluded, queryClient]);
+  }, [releaseForReset, resetCustomer, kind, defaultRate, template.defaultTaxIncluded, queryClient, clearScanText]);
 
   // Each new value of the counter resets once (the reset itself changes with the settings).
   const handledReset = useRef(0);
@@ -806,7 +806,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
   // The editor's keys from the shortcut table (customised keys honoured).
   useBillShortcuts(scanInput, {
     focus_scan: () => focusScanInput(scanInput.current),
-    clear_scan: () => setScanText(""),
+    clear_scan: clearScanText,
     clear_cart: () => setLines([]),
     full_invoice: () => onViewChange("full"),
     // F9 is "cash and print" wherever it is pressed, also in a dialog F8 opened.
@@ -1111,8 +1111,7 @@ export function BillingForm({ onDraft, resetCounter = 0, view, onViewChange, ini
 
       <Scan
         scanInput={scanInput}
-        scanText={scanText}
-        setScanText={setScanText}
+        clearScanText={clearScanText}
         onScan={on.onScan}
         view={view}
         nameSearch={nameSearch}

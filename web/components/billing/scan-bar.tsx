@@ -1,7 +1,7 @@
 "use client";
 // Scanning and search: the scan field with the camera, the search by name a
 // word opens, and the counter's catalogue tabs (tap to add).
-import type { RefObject } from "react";
+import { type CSSProperties, type RefObject, memo } from "react";
 
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
@@ -21,8 +21,8 @@ const BILLING_FORM_TEXTS = {
 
 export interface ScanBarProps {
   scanInput: RefObject<HTMLInputElement | null>;
-  scanText: string;
-  setScanText: (text: string) => void;
+  /** Empties the scan field (its text is the field's own, never the form's). */
+  clearScanText: () => void;
   onScan: (code: string) => void;
   view: BillingView;
   nameSearch: string | null;
@@ -39,10 +39,53 @@ export interface ScanBarProps {
   money: (rupees: number) => string;
 }
 
+// The field's box is a world of its own: a key typed into it lays out and
+// repaints the field alone, not the page around it (the page is drawn without
+// a GPU, where a repaint of the page's flow costs many times the field's).
+// Its fixed size takes in the focus ring (3 px around the field, given back by
+// the margin), which the box would otherwise clip.
+const SCAN_FIELD_BOX: CSSProperties = {
+  contain: "strict",
+  boxSizing: "content-box",
+  height: "2.25rem",
+  padding: 3,
+  margin: -3,
+  flex: "1 1 0%",
+  minWidth: 0,
+  willChange: "transform",
+};
+
+/**
+ * The scan field. Its text is held by the input itself, not in React state:
+ * a scanner's burst of keys renders nothing, and only the finished code (its
+ * Enter) reaches the form.
+ */
+const ScanField = memo(function ScanField({ scanInput, onScan }: Pick<ScanBarProps, "scanInput" | "onScan">) {
+  return (
+    <div style={SCAN_FIELD_BOX}>
+      <Input
+        ref={scanInput}
+        aria-label={BILL_EDITOR_TEXTS.scanLabel}
+        placeholder={BILL_EDITOR_TEXTS.scanPlaceholder}
+        data-shortcut-focus="focus_scan"
+        onKeyDown={(event) => {
+          if (event.key !== "Enter") return;
+          event.preventDefault();
+          // The code leaves the field as it is submitted, so the next one can be typed while this one is looked up.
+          const field = event.currentTarget;
+          const text = field.value;
+          if (text.trim() === "") return;
+          field.value = "";
+          onScan(text);
+        }}
+      />
+    </div>
+  );
+});
+
 export function ScanBar({
   scanInput,
-  scanText,
-  setScanText,
+  clearScanText,
   onScan,
   view,
   nameSearch,
@@ -61,24 +104,7 @@ export function ScanBar({
   return (
     <>
       <div className="flex gap-2">
-        <Input
-          ref={scanInput}
-          value={scanText}
-          aria-label={BILL_EDITOR_TEXTS.scanLabel}
-          placeholder={BILL_EDITOR_TEXTS.scanPlaceholder}
-          data-shortcut-focus="focus_scan"
-          onChange={(event) => setScanText(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") {
-              event.preventDefault();
-              // The code leaves the field as it is submitted, so the next one can be typed while this one is looked up.
-              const text = event.currentTarget.value;
-              if (text.trim() === "") return;
-              setScanText("");
-              onScan(text);
-            }
-          }}
-        />
+        <ScanField scanInput={scanInput} onScan={onScan} />
         <CameraScanButton onCode={onScan} scanInput={scanInput} showLabel={view === "full"} />
       </div>
 
@@ -94,7 +120,7 @@ export function ScanBar({
               const error = refusal ?? addItem(item);
               setMessage(error);
               setNameSearch(null);
-              setScanText("");
+              clearScanText();
               focusScanInput(scanInput.current);
             }}
           />

@@ -13,9 +13,9 @@ let container: HTMLDivElement;
 let root: Root;
 const onScan = vi.fn<(code: string) => void>();
 
-function Scanner({ redirect }: { redirect: boolean }) {
+function Scanner({ redirect, gather = false }: { redirect: boolean; gather?: boolean }) {
   const scanInput = useRef<HTMLInputElement>(null);
-  useHardwareScanner({ enabled: true, scanInput, onScan, redirectFromOtherInputs: redirect });
+  useHardwareScanner({ enabled: true, scanInput, onScan, redirectFromOtherInputs: redirect, gatherInScanInput: gather });
   return (
     <div>
       <input ref={scanInput} id="scan" />
@@ -90,6 +90,65 @@ describe("useHardwareScanner", () => {
     window.dispatchEvent(new CustomEvent("warehouse-newland-scan", { detail: { barcode: " 8904 " } }));
     window.dispatchEvent(new CustomEvent("warehouse-newland-scan", { detail: { barcode: "89" } }));
     expect(onScan.mock.calls).toEqual([["8904"]]);
+  });
+});
+
+describe("useHardwareScanner gathering the scan field's bursts", () => {
+  /** Keys into `field` as a browser takes them: a character the page let through goes in at the cursor; Enter submits the field. */
+  function typeIntoField(field: HTMLInputElement, keys: string[], gapMs: number): { held: number; submitted: string[] } {
+    let held = 0;
+    const submitted: string[] = [];
+    for (const key of keys) {
+      vi.advanceTimersByTime(gapMs);
+      const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
+      field.dispatchEvent(event);
+      if (event.defaultPrevented) held += 1;
+      else if (key === "Enter") {
+        submitted.push(field.value);
+        field.value = "";
+      } else if (key.length === 1) field.setRangeText(key, field.selectionStart ?? 0, field.selectionEnd ?? 0, "end");
+    }
+    return { held, submitted };
+  }
+
+  it("takes a scanner's code into the field in one go at its Enter, whole and in order", () => {
+    act(() => root.render(<Scanner redirect={false} gather />));
+    const scan = container.querySelector("#scan") as HTMLInputElement;
+    const changes = vi.fn();
+    scan.addEventListener("input", changes);
+    const { held, submitted } = typeIntoField(scan, chars("8901234500011"), 1);
+    expect(submitted).toEqual(["8901234500011"]);
+    // Only the first key went in as typed; the other twelve in one change.
+    expect(held).toBe(12);
+    expect(changes).toHaveBeenCalledTimes(1);
+    expect(onScan).not.toHaveBeenCalled();
+  });
+
+  it("leaves typing by hand as typed, and shows a quick pair once the keys pause", () => {
+    act(() => root.render(<Scanner redirect={false} gather />));
+    const scan = container.querySelector("#scan") as HTMLInputElement;
+    expect(typeIntoField(scan, [..."shirt"], 150).held).toBe(0);
+    expect(scan.value).toBe("shirt");
+    vi.advanceTimersByTime(150);
+    typeIntoField(scan, [..."s!"], 5);
+    expect(scan.value).toBe("shirts");
+    act(() => vi.advanceTimersByTime(100));
+    expect(scan.value).toBe("shirts!");
+  });
+
+  it("puts what was held into the scan field when a key goes elsewhere", () => {
+    act(() => root.render(<Scanner redirect={false} gather />));
+    const scan = container.querySelector("#scan") as HTMLInputElement;
+    const other = container.querySelector("#other") as HTMLInputElement;
+    typeIntoField(scan, [..."8901"], 1);
+    type(["x"], 1, other);
+    expect(scan.value).toBe("8901");
+  });
+
+  it("holds nothing of the scan field without being asked to", () => {
+    act(() => root.render(<Scanner redirect={false} />));
+    const scan = container.querySelector("#scan") as HTMLInputElement;
+    expect(typeIntoField(scan, chars("8901234500011"), 1)).toEqual({ held: 0, submitted: ["8901234500011"] });
   });
 });
 

@@ -6,7 +6,9 @@ import {
   type KeyActivity,
   type KeyTarget,
   MIN_SCAN_LENGTH,
+  SCAN_FIELD_BURST_GAP_MS,
   SCAN_INPUT_IDLE_MS,
+  createScanFieldGatherer,
   createScanInputWatcher,
   createWedgeBuffer,
   msUntilKeysStill,
@@ -76,12 +78,26 @@ function targetOf(event: KeyboardEvent, scanInput: HTMLInputElement | null): Key
   return isEditable(target) ? "editable" : "other";
 }
 
+/** Writes `text` into the field at its cursor (over any selection), as typing it would. */
+function typeIntoField(input: HTMLInputElement | null, text: string): void {
+  if (!input || text === "") return;
+  const start = input.selectionStart ?? input.value.length;
+  input.setRangeText(text, start, input.selectionEnd ?? start, "end");
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
 export interface HardwareScannerOptions {
   enabled: boolean;
   scanInput: RefObject<HTMLInputElement | null>;
   onScan: (code: string) => void;
   redirectFromOtherInputs?: boolean;
   refocusAfterScan?: boolean;
+  /**
+   * A scanner's burst into the scan input goes in as one change (see
+   * `createScanFieldGatherer`): for a field whose text is its own, not a
+   * component's state.
+   */
+  gatherInScanInput?: boolean;
 }
 
 /** Listens on the window, before the page, for a keyboard-wedge scanner's codes. */
@@ -91,6 +107,7 @@ export function useHardwareScanner({
   onScan,
   redirectFromOtherInputs = false,
   refocusAfterScan = true,
+  gatherInScanInput = false,
 }: HardwareScannerOptions): void {
   const onScanRef = useRef(onScan);
   useEffect(() => {
@@ -104,8 +121,15 @@ export function useHardwareScanner({
       onScanRef.current(code);
       if (refocusAfterScan) focusScanInput(scanInput.current);
     };
+    const gatherer = gatherInScanInput ? createScanFieldGatherer() : null;
+    let quiet: ReturnType<typeof setTimeout> | null = null;
+    const stopQuietTimer = () => {
+      if (quiet !== null) clearTimeout(quiet);
+      quiet = null;
+    };
     const onKeyDown = (event: KeyboardEvent) => {
-      const decision = buffer.feed({
+      const target = targetOf(event, scanInput.current);
+      const key = {
         key: event.key,
         ctrlKey: event.ctrlKey,
         metaKey: event.metaKey,
@@ -113,8 +137,28 @@ export function useHardwareScanner({
         // When the key was sent, not when this busy page got to it: a scanner's
         // keys queued behind a render still read as one quick burst.
         time: sentAt(event),
-        target: targetOf(event, scanInput.current),
-      });
+      };
+      if (gatherer) {
+        stopQuietTimer();
+        if (target === "scan-input") {
+          const gathered = gatherer.feed(key);
+          typeIntoField(scanInput.current, gathered.release);
+          if (gathered.hold) {
+            event.preventDefault();
+            event.stopPropagation();
+            // A burst that stops without its Enter (quick typing by hand) shows its characters once it has.
+            quiet = setTimeout(() => {
+              quiet = null;
+              typeIntoField(scanInput.current, gatherer.take());
+            }, 2 * SCAN_FIELD_BURST_GAP_MS);
+          }
+          return;
+        }
+        // The cursor left the field mid-burst: what was held is the field's.
+        typeIntoField(scanInput.current, gatherer.take());
+        gatherer.reset();
+      }
+      const decision = buffer.feed({ ...key, target });
       if (decision.consume) {
         event.preventDefault();
         event.stopPropagation();
@@ -131,11 +175,12 @@ export function useHardwareScanner({
     window.addEventListener(WAREHOUSE_SCAN_EVENT, onWarehouseScan);
     window.addEventListener(WAREHOUSE_SCAN_ARM_EVENT, onArm);
     return () => {
+      if (gatherer) stopQuietTimer();
       window.removeEventListener("keydown", onKeyDown, { capture: true });
       window.removeEventListener(WAREHOUSE_SCAN_EVENT, onWarehouseScan);
       window.removeEventListener(WAREHOUSE_SCAN_ARM_EVENT, onArm);
     };
-  }, [enabled, redirectFromOtherInputs, refocusAfterScan, scanInput]);
+  }, [enabled, redirectFromOtherInputs, refocusAfterScan, gatherInScanInput, scanInput]);
 }
 
 export interface ScanInputAutoSubmitOptions {

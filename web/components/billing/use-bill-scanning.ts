@@ -33,7 +33,6 @@ export interface BillScanningInput {
 }
 
 export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef, inventoryOn, liveBranchRefusal, setMessage, scanInput, saleRunning, openBill }: BillScanningInput) {
-  const [scanText, setScanText] = useState("");
   const [nameSearch, setNameSearch] = useState<string | null>(null);
 
   const addItem = useCallback((item: ScanItem): string | null => {
@@ -90,7 +89,12 @@ export function useBillScanning({ barcodeMap, linesRef, setLines, salesStaffRef,
   const releaseHeldScans = useCallback(() => {
     for (const code of held.current.splice(0)) void scanToCart(code);
   }, [scanToCart]);
-  useHardwareScanner({ enabled: true, scanInput, onScan });
+  useHardwareScanner({ enabled: true, scanInput, onScan, gatherInScanInput: true });
+  /** Empties the scan field: its text is the field's own, so typing in it renders nothing here. */
+  const clearScanText = useCallback(() => {
+    const field = scanInput.current;
+    if (field) field.value = "";
+  }, [scanInput]);
 
-  return { scanText, setScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan, releaseHeldScans };
+  return { clearScanText, nameSearch, setNameSearch, addItem, scanToCart, onScan, releaseHeldScans };
 }

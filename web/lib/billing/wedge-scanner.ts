@@ -59,6 +59,69 @@ export function createWedgeBuffer(redirectFromOtherInputs: boolean): { feed(key:
 }
 
 /**
+ * Characters this close after the previous one in the scan field are the
+ * scanner's (it sends its keys a few ms apart; a person's come tens of ms
+ * apart at the quickest).
+ */
+export const SCAN_FIELD_BURST_GAP_MS = 30;
+
+/** A key into the scan field, as far as gathering it cares. */
+export type ScanFieldKey = Omit<WedgeKey, "target">;
+
+export interface ScanFieldDecision {
+  /** The key is held: the field must not take it now. */
+  hold: boolean;
+  /** Held characters to write into the field, before this key takes effect ("" for none). */
+  release: string;
+}
+
+/**
+ * Gathers a scanner's burst into the scan field: the first key goes in as
+ * typed, and the characters right behind it are held and written in at once
+ * when the burst ends (its Enter, any other key, a key after a pause, or
+ * `take()` on a quiet moment), so the field takes the code in one change
+ * rather than one per character. Nothing is lost or reordered: held
+ * characters always go in before the key that ends the burst.
+ */
+export function createScanFieldGatherer(gapMs: number = SCAN_FIELD_BURST_GAP_MS): {
+  feed(key: ScanFieldKey): ScanFieldDecision;
+  /** The held characters, now released (the burst went quiet). */
+  take(): string;
+  reset(): void;
+} {
+  let held = "";
+  let lastTime = Number.NEGATIVE_INFINITY;
+  const take = () => {
+    const text = held;
+    held = "";
+    return text;
+  };
+  return {
+    take,
+    reset() {
+      held = "";
+      lastTime = Number.NEGATIVE_INFINITY;
+    },
+    feed(key) {
+      const character = key.key.length === 1 && !key.ctrlKey && !key.metaKey && !key.altKey;
+      if (!character) {
+        // Enter, editing keys and shortcuts act on the whole text typed so far; the next character starts afresh.
+        lastTime = Number.NEGATIVE_INFINITY;
+        return { hold: false, release: take() };
+      }
+      const sinceLast = key.time - lastTime;
+      const inBurst = sinceLast >= 0 && sinceLast <= gapMs;
+      lastTime = key.time;
+      if (inBurst) {
+        held += key.key;
+        return { hold: true, release: "" };
+      }
+      return { hold: false, release: take() };
+    },
+  };
+}
+
+/**
  * Whether a change of a scan-like input came from the scanner: many
  * characters at once, or any added in a quick burst. Removing characters
  * clears the mark.
