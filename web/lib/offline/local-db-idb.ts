@@ -55,7 +55,9 @@ import {
   billNumberKey,
   isStoredRow,
   lookupCodeKey,
+  orgIndexKey,
   plainRow,
+  withIndexOrgKeys,
   saleTimeKey,
   storedRow,
   type StockKey,
@@ -213,7 +215,7 @@ async function moveProductHeads(
   for (const row of rows) latest.set(row.id, row);
   const products = await Promise.all(
     [...touched.values()].map(async ({ orgId, productKey }) => {
-      const stored = (await requestResult(inventory.index("product").getAll([orgId, productKey]))) as StoredRow[];
+      const stored = (await requestResult(inventory.index("product").getAll([orgIndexKey(orgId), productKey]))) as StoredRow[];
       return { orgId, productKey, stored };
     }),
   );
@@ -518,9 +520,10 @@ function readNewestOf(index: IDBIndex, orgId: string, kind: "records" | "keys", 
  * positioned in the index's order.
  */
 async function walkStockLevels(index: IDBIndex, orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
-  // Every [orgId, scope, quantity] sorts between these two.
-  const lower: IDBValidKey = [orgId, scope];
-  const upper: IDBValidKey = [orgId, scope, []];
+  // Every [organisation, scope, quantity] sorts between these two.
+  const org = orgIndexKey(orgId);
+  const lower: IDBValidKey = [org, scope];
+  const upper: IDBValidKey = [org, scope, []];
   const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
   if (keyRange) {
     for (let below = upper; ; ) {
@@ -617,6 +620,11 @@ function isWriteClockRow(row: unknown): row is WriteClockRow {
 }
 
 /** A row store holds {id, orgId, data}; meta and outbox rows are their own payload. */
+/** Whether a row an index answered is the organisation's (its index keys name it by `orgIndexKey`). */
+function ownRow(row: unknown, orgId: string): boolean {
+  return !isStoredRow(row) || row.orgId === orgId;
+}
+
 function rowPayload(row: unknown): unknown {
   if (typeof row === "object" && row !== null && "data" in row) return (row as { data: unknown }).data;
   return row;
@@ -647,13 +655,13 @@ function transactionDone(transaction: IDBTransaction): Promise<void> {
  * carry no index keys, so they are rewritten once with them (the one time a
  * whole store is read on this path); nothing else about them changes.
  */
-function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): void {
+function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): boolean {
   const missing = EXTRA_INDEXES[store].filter((index) => !objectStore.indexNames.contains(index.name));
-  if (missing.length === 0) return;
+  if (missing.length === 0) return false;
   for (const index of missing) {
     objectStore.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
   }
-  if (!ROW_STORE_SET.has(store)) return;
+  if (!ROW_STORE_SET.has(store)) return false;
   // The inventory's stock figures, product heads and catalogue figures are
   // worked out from the same walk.
   const tallies = new Map<string, StockTallies>();
@@ -682,6 +690,28 @@ function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): 
         items.push(plain);
       }
     }
+    cursor.continue();
+  };
+  return true;
+}
+
+/** The version whose derived index keys began with `orgIndexKey` instead of the organisation's id. */
+const ORG_INDEX_KEYS_VERSION = 13;
+
+/**
+ * Moves the derived index keys of every row of a store of an earlier version
+ * from the organisation's id to `orgIndexKey` (see `withIndexOrgKeys`): the
+ * one whole read of the store, by the upgrade; rows without such keys are
+ * left as they are.
+ */
+function moveIndexOrgKeys(objectStore: IDBObjectStore): void {
+  const walk = objectStore.openCursor();
+  walk.onsuccess = () => {
+    const cursor = walk.result;
+    if (!cursor) return;
+    const record: unknown = cursor.value;
+    const moved = isStoredRow(record) ? withIndexOrgKeys(record as unknown as Record<string, unknown>) : null;
+    if (moved) cursor.update(moved);
     cursor.continue();
   };
 }
@@ -746,10 +776,10 @@ function writeProductHeads(inventory: IDBObjectStore, meta: IDBObjectStore, item
 type HeadOrder = [price: number, name: string, productKey: string];
 
 /** Whether a head row is taken by a "heads" read: its product has one of the head `marks` (when given) in the scope. */
-function headMarkFilter(orgId: string, scope: string, marks: readonly string[] | null): (row: StoredRow) => boolean {
+function headMarkFilter(org: number, scope: string, marks: readonly string[] | null): (row: StoredRow) => boolean {
   if (marks === null) return () => true;
   const wanted = new Set(marks);
-  return (row) => (row.ixHeadMarks ?? []).some((key) => key[0] === orgId && key[1] === scope && wanted.has(key[2]));
+  return (row) => (row.ixHeadMarks ?? []).some((key) => key[0] === org && key[1] === scope && wanted.has(key[2]));
 }
 
 function missingStores(db: IDBDatabase): string[] {
@@ -905,47 +935,48 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]> {
     return this.read([store], async (tx) => {
       const objectStore = tx.objectStore(store);
+      const org = orgIndexKey(orgId);
       const matching = async (index: string, key: IDBValidKey): Promise<TData[]> => {
         const rows = await requestResult(objectStore.index(index).getAll(key));
-        return rows.map((row) => rowPayload(row) as TData);
+        return rows.filter((row) => ownRow(row, orgId)).map((row) => rowPayload(row) as TData);
       };
       switch (read.by) {
         case "pending":
           return matching("pending", orgId);
         case "code": {
           const code = lookupCodeKey(read.code);
-          return code === "" ? [] : matching("codes", [orgId, code]);
+          return code === "" ? [] : matching("codes", [org, code]);
         }
         case "phone":
-          return matching("phone", [orgId, read.mobile]);
+          return matching("phone", [org, read.mobile]);
         case "gstin":
-          return matching("gstin", [orgId, read.gstin]);
+          return matching("gstin", [org, read.gstin]);
         case "sale":
-          return matching("sale", [orgId, read.saleId]);
+          return matching("sale", [org, read.saleId]);
         case "customer":
-          return matching("customer", [orgId, read.customerId]);
+          return matching("customer", [org, read.customerId]);
         case "bill": {
           const bill = billNumberKey(read.billNumber);
-          return bill === "" ? [] : matching("bill", [orgId, bill]);
+          return bill === "" ? [] : matching("bill", [org, bill]);
         }
         case "billBarcode": {
           const digits = read.code.trim();
-          return /^\d{12}$/.test(digits) ? matching("barcode", [orgId, digits.slice(2)]) : [];
+          return /^\d{12}$/.test(digits) ? matching("barcode", [org, digits.slice(2)]) : [];
         }
         case "word": {
           const index = objectStore.index("words");
-          const prefix = await this.rarestPrefix(index, orgId, read.prefixes, read.limit);
-          return prefix === null ? [] : this.readDistinct<TData>(index, [orgId, prefix], [orgId, `${prefix}\uffff`], read.limit);
+          const prefix = await this.rarestPrefix(index, org, read.prefixes, read.limit);
+          return prefix === null ? [] : this.readDistinct<TData>(index, orgId, [org, prefix], [org, `${prefix}\uffff`], read.limit);
         }
         case "price": {
-          const key = [orgId, priceWord(read.paise)];
-          return this.readDistinct<TData>(objectStore.index("words"), key, key, read.limit);
+          const key = [org, priceWord(read.paise)];
+          return this.readDistinct<TData>(objectStore.index("words"), orgId, key, key, read.limit);
         }
         case "listWord": {
           const index = objectStore.index("words");
           const found = new Map<string, TData>();
           for (const [lower, upper] of listWordRanges(read.prefix)) {
-            for (const data of await this.readDistinct<TData>(index, [orgId, lower], [orgId, upper], read.limit)) {
+            for (const data of await this.readDistinct<TData>(index, orgId, [org, lower], [org, upper], read.limit)) {
               const id = isJsonObject(data) ? String(data.id) : "";
               if (!found.has(id)) found.set(id, data);
             }
@@ -953,9 +984,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
           return [...found.values()];
         }
         case "product":
-          return matching("product", [orgId, read.productKey]);
+          return matching("product", [org, read.productKey]);
         case "products": {
-          const lists = await Promise.all([...new Set(read.productKeys)].map((productKey) => matching("product", [orgId, productKey])));
+          const lists = await Promise.all([...new Set(read.productKeys)].map((productKey) => matching("product", [org, productKey])));
           return lists.flat();
         }
         case "ids": {
@@ -987,6 +1018,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     if (!keyRange || prefix === "") return null;
     return this.read(["inventory"], async (tx) => {
       const index = tx.objectStore("inventory").index("words");
+      const org = orgIndexKey(orgId);
       const words = new Set<string>();
       const bound = Math.max(0, Math.trunc(countMax));
       let keys = 0;
@@ -994,18 +1026,18 @@ export class IndexedDbShopStore implements ShopLocalDb {
         // Word by word: each step opens the index again past the last word's
         // entries, a seek wherever the engine keeps the index in order (a
         // cursor's continue to a key may instead step over every entry).
-        const upper: IDBValidKey = [orgId, upperWord];
-        let next = keyRange.bound([orgId, lower], upper);
+        const upper: IDBValidKey = [org, upperWord];
+        let next = keyRange.bound([org, lower], upper);
         for (;;) {
           const cursor = await requestResult(index.openKeyCursor(next));
           if (!cursor) break;
           const key = String((cursor.key as IDBValidKey[])[1]);
           words.add(listWordOf(key));
           if (words.size > most) return null;
-          next = keyRange.bound([orgId, key], upper, true, false);
+          next = keyRange.bound([org, key], upper, true, false);
         }
         // Counted from at most one key past the bound: a word every item has costs what a rare one does.
-        if (keys <= bound) keys += (await requestResult(index.getAllKeys(keyRange.bound([orgId, lower], upper), bound + 1 - keys))).length;
+        if (keys <= bound) keys += (await requestResult(index.getAllKeys(keyRange.bound([org, lower], upper), bound + 1 - keys))).length;
       }
       return { words: [...words].sort(), entries: Math.min(keys, bound), exact: keys <= bound };
     });
@@ -1084,14 +1116,14 @@ export class IndexedDbShopStore implements ShopLocalDb {
    * within a run: a common word costs what the rarest one has, never a count
    * of all its entries.
    */
-  private async rarestPrefix(index: IDBIndex, orgId: string, prefixes: readonly string[], most: number): Promise<string | null> {
+  private async rarestPrefix(index: IDBIndex, org: number, prefixes: readonly string[], most: number): Promise<string | null> {
     const candidates = [...new Set(prefixes.filter((prefix) => prefix !== ""))];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     if (candidates.length < 2 || !keyRange) return candidates[0] ?? null;
     for (let run = PAGE_BATCH_FIRST; ; run *= 4) {
       const size = Math.min(run, Math.max(1, most));
       const counts = await Promise.all(
-        candidates.map(async (prefix) => (await requestResult(index.getAllKeys(keyRange.bound([orgId, prefix], [orgId, `${prefix}\uffff`]), size))).length),
+        candidates.map(async (prefix) => (await requestResult(index.getAllKeys(keyRange.bound([org, prefix], [org, `${prefix}\uffff`]), size))).length),
       );
       const ended = candidates.map((prefix, at) => ({ prefix, count: counts[at] ?? 0 })).filter(({ count }) => count < size);
       if (ended.length > 0) return ended.reduce((best, next) => (next.count < best.count ? next : best)).prefix;
@@ -1103,13 +1135,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
    * The distinct rows of at most `limit` entries of a multi-entry index from
    * `lower` to `upper` (both held), in key order.
    */
-  private async readDistinct<TData>(index: IDBIndex, lower: IDBValidKey, upper: IDBValidKey, limit: number): Promise<TData[]> {
+  private async readDistinct<TData>(index: IDBIndex, orgId: string, lower: IDBValidKey, upper: IDBValidKey, limit: number): Promise<TData[]> {
     const most = Math.max(0, Math.trunc(limit));
     const rows = new Map<string, TData>();
     if (most === 0) return [];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     const take = (row: StoredRow) => {
-      if (!rows.has(row.id)) rows.set(row.id, row.data as TData);
+      if (!rows.has(row.id) && row.orgId === orgId) rows.set(row.id, row.data as TData);
     };
     if (keyRange) {
       for (const row of (await requestResult(index.getAll(keyRange.bound(lower, upper), most))) as StoredRow[]) take(row);
@@ -1149,12 +1181,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     read: Extract<RowRead<TData>, { by: "newest" | "order" | "heads" }>,
   ): Promise<TData[]> {
     const scope = read.scope ?? "";
+    const org = orgIndexKey(orgId);
     const keyOf = (row: StoredRow): IDBValidKey | null => {
       if (read.by === "newest") return [orgId, row.ixTime ?? saleTimeKey(isJsonObject(row.data) ? row.data.createdAt : null), row.id];
       if (read.by === "order") return [orgId, row.id];
-      return row.ixHead?.find((key) => key[0] === orgId && key[1] === scope) ?? null;
+      return row.ixHead?.find((key) => key[0] === org && key[1] === scope) ?? null;
     };
-    const inScope = read.by === "heads" ? [orgId, scope] : [orgId];
+    const inScope = read.by === "heads" ? [org, scope] : [orgId];
     let lower: IDBValidKey = inScope;
     let lowerOpen = false;
     if (read.after) {
@@ -1168,13 +1201,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const limit = Math.max(0, Math.trunc(read.limit));
     if (limit === 0) return found;
     const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
-    const takes = read.by === "heads" ? headMarkFilter(orgId, scope, read.marks ?? null) : () => true;
+    const takes = read.by === "heads" ? headMarkFilter(org, scope, read.marks ?? null) : () => true;
     const walked = read.by === "heads" ? read.walked : undefined;
     // A sale whose data is not a bill is in "newest" only so that its organisation finds it (see storedRow).
     const isRecord = read.by === "newest" ? (row: StoredRow) => isJsonObject(row.data) : () => true;
     const take = (row: StoredRow): boolean => {
       const data = row.data as TData;
-      if (isRecord(row) && takes(row) && (!read.accept || read.accept(data))) found.push(data);
+      if (isRecord(row) && row.orgId === orgId && takes(row) && (!read.accept || read.accept(data))) found.push(data);
       return found.length < limit;
     };
     const visit = (row: StoredRow): boolean => {
@@ -1191,7 +1224,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
     if (read.by === "heads" && read.marks && keyRange) {
       const runs = objectStore.index("headMarks");
-      await this.walkHeadMarks(runs, keyRange, { orgId, scope, marks: read.marks, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+      await this.walkHeadMarks(runs, keyRange, { org, scope, marks: read.marks, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     } else if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
@@ -1206,18 +1239,18 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async walkHeadMarks(
     index: IDBIndex,
     keyRange: typeof IDBKeyRange,
-    of: { orgId: string; scope: string; marks: readonly string[]; after: HeadOrder | null },
+    of: { org: number; scope: string; marks: readonly string[]; after: HeadOrder | null },
     firstBatch: number,
     nextBatch: (visited: number, previous: number) => number,
     visit: (row: StoredRow) => boolean,
   ): Promise<void> {
-    const { orgId, scope, after } = of;
+    const { org, scope, after } = of;
     const factory = this.factory();
     const orderIn = (row: StoredRow, word: string): HeadOrder =>
-      (row.ixHeadMarks?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
+      (row.ixHeadMarks?.find((key) => key[0] === org && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
     const runs = [...new Set(of.marks)].map((word) => ({
       word,
-      lower: (after ? [orgId, scope, word, ...after] : [orgId, scope, word]) as IDBValidKey,
+      lower: (after ? [org, scope, word, ...after] : [org, scope, word]) as IDBValidKey,
       lowerOpen: after !== null,
       rows: [] as StoredRow[],
       at: 0,
@@ -1229,13 +1262,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     for (;;) {
       for (const run of runs) {
         if (run.ended || run.at < run.rows.length) continue;
-        const upper: IDBValidKey = [orgId, scope, run.word, []];
+        const upper: IDBValidKey = [org, scope, run.word, []];
         run.rows = (await requestResult(index.getAll(keyRange.bound(run.lower, upper, run.lowerOpen, false), run.batch))) as StoredRow[];
         run.at = 0;
         run.ended = run.rows.length < run.batch;
         const last = run.rows[run.rows.length - 1];
         if (last) {
-          run.lower = [orgId, scope, run.word, ...orderIn(last, run.word)];
+          run.lower = [org, scope, run.word, ...orderIn(last, run.word)];
           run.lowerOpen = true;
         }
         run.batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, run.batch)));
@@ -1940,7 +1973,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
             for (const dropped of DROPPED_INDEXES[store] ?? []) if (existing.indexNames.contains(dropped)) existing.deleteIndex(dropped);
             if (!byNewest && !existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
             // A store without "newest" gets it first, its rows written again with their keys.
-            addMissingIndexes(existing, store);
+            const rewritten = addMissingIndexes(existing, store);
+            if (!rewritten && event.oldVersion < ORG_INDEX_KEYS_VERSION && ROW_STORE_SET.has(store)) moveIndexOrgKeys(existing);
             if (byNewest && existing.indexNames.contains(ORG_INDEX)) dropOrgIndex(existing);
           }
         }

@@ -29,7 +29,10 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // to the running stock figures.
 // 11 added what each item sold per day (see sold-days), counted once from the
 // stored bills.
-export const LOCAL_DB_VERSION = 12;
+// 12 dropped the heads by their product's words: a search reads the items' words.
+// 13 began every derived index key with a 53-bit number of the organisation
+// (see org-index-key) instead of its id, the keys of every row moved in place.
+export const LOCAL_DB_VERSION = 13;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [

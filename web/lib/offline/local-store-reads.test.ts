@@ -866,6 +866,83 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });
 
+  it("moves every row of a store of version 12 to index keys that carry a number for the organisation, each read answering as before", async () => {
+    const factory = new IDBFactory();
+    const NEXT_DOOR = "org-next-door";
+    const item = (orgId: string, id: string, name: string, barcode: string, branchId: string, quantity: number): LocalRow => ({
+      id,
+      orgId,
+      data: { id, name, barcode, branchId, quantity, reorderLevel: 4, sellPaise: "25000", categoryKey: "decor", supplierName: "Ravi Traders" },
+    });
+    const inventory = [item(ORG, "i-lamp", "Brass Lamp", "8900000000017", "b-1", 3), item(ORG, "i-mug", "Steel Mug", "8900000000024", "b-2", 9), item(NEXT_DOOR, "n-lamp", "Brass Lamp", "8900000000017", "b-9", 5)];
+    const sales: LocalRow[] = [
+      { id: "s-1", orgId: ORG, data: { id: "s-1", billNumber: "MAIN/25-26/000123", customerId: "c-1", createdAt: "2025-06-01T10:00:00.000Z" } },
+      { id: "s-9", orgId: NEXT_DOOR, data: { id: "s-9", billNumber: "MAIN/25-26/000123", customerId: "c-1", createdAt: "2025-06-02T10:00:00.000Z" } },
+    ];
+    const customers: LocalRow[] = [{ id: "c-1", orgId: ORG, data: { id: "c-1", name: "Asha", phone: "9876543210", gstin: "29ABCDE1234F1Z5" } }];
+    const returns: LocalRow[] = [{ id: "r-1", orgId: ORG, data: { id: "r-1", saleId: "s-1" } }];
+    // Version 12 began each derived key with the organisation's id; the heads are the product's own.
+    const asVersion12 = (store: "inventory" | "sales" | "customers" | "returns", row: LocalRow): Record<string, unknown> => {
+      const stored: Record<string, unknown> = { ...storedRow(store, row), ...(store === "inventory" ? headKeysOf(row.orgId, productKeyOfRow(row), [row]).get(row.id) : {}) };
+      const byId = (key: unknown) => (Array.isArray(key) && typeof key[0] === "number" ? [row.orgId, ...key.slice(1)] : key);
+      for (const [field, value] of Object.entries(stored)) {
+        if (field.startsWith("ix") && Array.isArray(value)) stored[field] = Array.isArray(value[0]) ? value.map(byId) : byId(value);
+      }
+      return stored;
+    };
+    const old = await openOldVersion(factory, 12, () => true, (store) => store !== "sales" && store !== "inventory");
+    await putRows(old, "inventory", inventory.map((row) => asVersion12("inventory", row)));
+    await putRows(old, "sales", sales.map((row) => asVersion12("sales", row)));
+    await putRows(old, "customers", customers.map((row) => asVersion12("customers", row)));
+    await putRows(old, "returns", returns.map((row) => asVersion12("returns", row)));
+    old.close();
+
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory });
+    const snapshot = await store.exportShopSnapshot(ORG);
+    expect(snapshot.kv.inventory).toEqual(inventory.slice(0, 2));
+    expect(snapshot.kv.sales).toEqual([sales[0]]);
+    expect(snapshot.kv.customers).toEqual(customers);
+    expect(snapshot.kv.returns).toEqual(returns);
+    // No derived key names an organisation by its id any more.
+    const raw = await new Promise<Array<Record<string, unknown>>>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME);
+      request.onsuccess = () => {
+        const tx = request.result.transaction(["inventory", "sales", "customers", "returns"]);
+        const found: Array<Record<string, unknown>> = [];
+        for (const name of ["inventory", "sales", "customers", "returns"]) {
+          const all = tx.objectStore(name).getAll();
+          all.onsuccess = () => found.push(...(all.result as Array<Record<string, unknown>>));
+        }
+        tx.oncomplete = () => (request.result.close(), resolve(found));
+        tx.onerror = () => reject(tx.error);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    expect(raw).toHaveLength(7);
+    const keysById = raw.flatMap((record) => Object.entries(record).filter(([field]) => field.startsWith("ix") && field !== "ixPending" && field !== "ixTime").map(([, value]) => JSON.stringify(value)));
+    expect(keysById.length).toBeGreaterThan(10);
+    expect(keysById.filter((keys) => keys.includes(ORG) || keys.includes(NEXT_DOOR))).toEqual([]);
+    // Every read by a derived key answers the organisation's own rows, as before the upgrade.
+    expect(await store.readRows("inventory", ORG, { by: "code", code: "8900000000017" })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", NEXT_DOOR, { by: "code", code: "8900000000017" })).toEqual([inventory[2]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "word", prefixes: ["bra"], limit: 10 })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "listWord", prefix: "ravi", limit: 10 })).toEqual([inventory[0]?.data, inventory[1]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([inventory[0]?.data, inventory[1]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, marks: [quickWord("low")] })).toEqual([inventory[0]?.data]);
+    expect(await store.headWordsOf(ORG, "*", "bra", 16, 10)).toEqual({ words: ["brass"], entries: 1, exact: true });
+    const levels: Array<[number, string[]]> = [];
+    await store.walkStock(ORG, "*", (ids, quantity) => levels.push([quantity, ids]) < 9);
+    expect(levels).toEqual([[9, ["i-mug"]], [3, ["i-lamp"]]]);
+    expect(await store.readRows("sales", ORG, { by: "bill", billNumber: "MAIN/25-26/000123" })).toEqual([sales[0]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "customer", customerId: "c-1" })).toEqual([sales[0]?.data]);
+    expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
+    expect(await store.readRows("returns", ORG, { by: "sale", saleId: "s-1" })).toEqual([returns[0]?.data]);
+    // A write after the upgrade lands beside the moved rows under the same keys.
+    await store.putOne("inventory", item(ORG, "i-bowl", "Brass Bowl", "8900000000031", "b-1", 1));
+    expect((await store.readRows<JsonObject>("inventory", ORG, { by: "word", prefixes: ["brass"], limit: 10 })).map((row) => row.id)).toEqual(["i-bowl", "i-lamp"]);
+  });
+
   it("reads the sales of a store of version 8 through \"newest\" once their organisation index is dropped, every row kept", async () => {
     const factory = new IDBFactory();
     // Version 8: every store with its organisation index and the read indexes of today but the later stock index.
