@@ -205,14 +205,23 @@ async function moveProductHeads(
   removed: ReadonlySet<string> = new Set(),
 ): Promise<Map<string, StoredRow>> {
   const touched = new Map<string, { orgId: string; productKey: string }>();
-  const note = (row: LocalRow) => {
+  const note = (row: LocalRow): string => {
     const productKey = productKeyOfRow(row);
-    touched.set(`${row.orgId}\u0000${productKey}`, { orgId: row.orgId, productKey });
+    const key = `${row.orgId}\u0000${productKey}`;
+    touched.set(key, { orgId: row.orgId, productKey });
+    return key;
   };
-  for (const row of rows) note(row);
-  for (const row of replaced.values()) if (row) note(row);
   const latest = new Map<string, LocalRow>();
   for (const row of rows) latest.set(row.id, row);
+  // The rows written, by their product: each product takes its own, not a walk of the whole write.
+  const latestByProduct = new Map<string, LocalRow[]>();
+  for (const row of latest.values()) {
+    const key = note(row);
+    const members = latestByProduct.get(key);
+    if (members) members.push(row);
+    else latestByProduct.set(key, [row]);
+  }
+  for (const row of replaced.values()) if (row) note(row);
   const products = await Promise.all(
     [...touched.values()].map(async ({ orgId, productKey }) => {
       const stored = (await requestResult(inventory.index("product").getAll([orgIndexKey(orgId), productKey]))) as StoredRow[];
@@ -233,7 +242,7 @@ async function moveProductHeads(
     const before = stored.map(plainRow);
     const key = `${orgId}\u0000${productKey}`;
     const after = new Map(before.filter((row) => !latest.has(row.id) && !removed.has(row.id)).map((row) => [row.id, row]));
-    for (const row of latest.values()) if (row.orgId === orgId && productKeyOfRow(row) === productKey) after.set(row.id, row);
+    for (const row of latestByProduct.get(key) ?? []) after.set(row.id, row);
     const members = [...after.values()];
     applyProductChange(tallies.get(orgId) ?? {}, before, members);
     const heads = headKeysOf(orgId, productKey, members);
@@ -269,9 +278,11 @@ async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): 
   if (rows.length === 0) return;
   const inventory = tx.objectStore("inventory");
   const meta = tx.objectStore("meta");
+  // Only the rows the store may hold are read (none of a first pull's pages, which come in id order).
+  const held = await idsMaybeHeld(inventory, rows.map((row) => row.id));
   const current = new Map<string, LocalRow | undefined>(
     await Promise.all(
-      [...new Set(rows.map((row) => row.id))].map(async (id): Promise<[string, LocalRow | undefined]> => {
+      held.map(async (id): Promise<[string, LocalRow | undefined]> => {
         const stored: unknown = await requestResult(inventory.get(id));
         return [id, isStoredRow(stored) ? plainRow(stored) : undefined];
       }),

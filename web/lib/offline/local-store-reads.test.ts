@@ -1060,3 +1060,38 @@ describe("which of a page's ids the store may hold", () => {
     expect(await store.idsMaybeStored("sales", ORG, [...asked].reverse())).toEqual(expected);
   });
 });
+
+describe("a page of items written after the pages before it", () => {
+  const ORG = "org-pull";
+  const item = (index: number, quantity = 5): LocalRow => {
+    const id = `i-${String(index).padStart(4, "0")}`;
+    return { id, orgId: ORG, data: { id, name: `Cotton kurta ${index}`, productId: `p-${Math.floor(index / 3)}`, branchId: "b-1", quantity, sellPaise: "49900" } };
+  };
+  const items = (from: number, count: number, quantity?: number) => Array.from({ length: count }, (_, at) => item(from + at, quantity));
+
+  afterEach(() => vi.restoreAllMocks());
+
+  it("asks the store for none of its own rows when it holds none of them, and still for each when it holds them", async () => {
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory: new IDBFactory() });
+    await store.putAll("inventory", items(0, 121));
+    let asked = 0;
+    const get = IDBObjectStore.prototype.get;
+    vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["get"]>) {
+      if (this.name === "inventory") asked += 1;
+      return get.apply(this, args);
+    });
+    // The next page of a first pull, in id order: a product (p-40) begun on the page before.
+    await store.putAll("inventory", items(121, 119));
+    expect(asked).toBe(0);
+    // The same page again (a later pull) replaces rows it holds: each is read, so the figures move by the difference.
+    await store.putAll("inventory", items(121, 119, 7));
+    expect(asked).toBe(119);
+    vi.restoreAllMocks();
+    const figures = await store.catalogFigures(ORG, "*");
+    expect(figures).toMatchObject({ products: 80, variants: 240 });
+    const variants = await store.readRows("inventory", ORG, { by: "product", productKey: "p-40" });
+    expect(variants.map((data) => (data as JsonObject).id)).toEqual(["i-0120", "i-0121", "i-0122"]);
+    vi.unstubAllGlobals();
+  });
+});
