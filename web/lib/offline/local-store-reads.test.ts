@@ -1088,8 +1088,13 @@ describe("a page of items written after the pages before it", () => {
     await store.putAll("inventory", items(121, 119, 7));
     expect(asked).toBe(119);
     vi.restoreAllMocks();
-    const figures = await store.catalogFigures(ORG, "*");
-    expect(figures).toMatchObject({ products: 80, variants: 240 });
+    // The figures and heads are those of the same rows written at once.
+    const atOnce = new IndexedDbShopStore({ factory: new IDBFactory() });
+    await atOnce.putAll("inventory", [...items(0, 121), ...items(121, 119, 7)]);
+    expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 80, variants: 240 });
+    expect(await store.catalogFigures(ORG, "*")).toEqual(await atOnce.catalogFigures(ORG, "*"));
+    expect(await store.stockSnapshot(ORG, null)).toEqual(await atOnce.stockSnapshot(ORG, null));
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 100 })).toEqual(await atOnce.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 100 }));
     const variants = await store.readRows("inventory", ORG, { by: "product", productKey: "p-40" });
     expect(variants.map((data) => (data as JsonObject).id)).toEqual(["i-0120", "i-0121", "i-0122"]);
     vi.unstubAllGlobals();
