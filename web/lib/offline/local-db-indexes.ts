@@ -14,7 +14,7 @@ import type { LocalRow, LocalStoreName } from "./local-db-types";
 import { isJsonObject } from "./local-db-types";
 import { textField } from "./record-fields";
 import { numberOrNull } from "@/lib/money/loose-numbers";
-import { itemSearchKeys, listWordKey } from "./item-search-words";
+import { itemSearchKeys, listOnlyWordOf, listWordKey, priceKeyCovers, priceKeyOf } from "./item-search-words";
 import { productKeyOf } from "@/lib/billing/product-groups";
 import { orgIndexKey } from "./org-index-key";
 import { ALL_BRANCHES_SCOPE, defaultListWords, itemListWords, type HeadKey, type HeadMarkKey } from "./product-heads";
@@ -199,7 +199,8 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
     if (keys.length > 0) stored.ixCodes = keys;
     const words = itemSearchKeys(data);
     const own = new Set([...words, ...defaultListWords()]);
-    for (const word of itemListWords(data)) if (!own.has(word)) words.push(listWordKey(word));
+    const price = priceKeyOf(words);
+    for (const word of itemListWords(data)) if (!own.has(word) && !priceKeyCovers(price, word)) words.push(listWordKey(word));
     if (words.length > 0) stored.ixWords = words.map((word): OrgKey => [org, word]);
     stored.ixProduct = [org, productKeyOf(data)];
     const stock = stockKeys(org, data);
@@ -228,10 +229,24 @@ export function isStoredRow(record: unknown): record is LocalRow {
 }
 
 /**
+ * An item's words index keys without the list words its price key answers
+ * (see `priceKeyCovers`), which version 12 and before kept beside it.
+ */
+function withoutAnsweredListWords(keys: readonly unknown[]): unknown[] {
+  const words = keys.map((key) => (Array.isArray(key) ? String(key[1]) : ""));
+  const price = priceKeyOf(words);
+  return keys.filter((_key, at) => {
+    const word = listOnlyWordOf(words[at] ?? "");
+    return word === null || !priceKeyCovers(price, word);
+  });
+}
+
+/**
  * A stored row of an earlier version, whose derived keys begin with its
  * organisation's id, with those keys beginning with `orgIndexKey` instead;
  * null when it has none to change. Keys are moved, never worked out again,
- * so a head stays the head it was.
+ * so a head stays the head it was; of an item's words, those a read now
+ * finds it by another way are dropped (see `withoutAnsweredListWords`).
  */
 export function withIndexOrgKeys(record: Record<string, unknown>): Record<string, unknown> | null {
   const orgId = record.orgId;
@@ -243,7 +258,8 @@ export function withIndexOrgKeys(record: Record<string, unknown>): Record<string
   for (const field of DERIVED_FIELDS) {
     const value = record[field];
     if (!Array.isArray(value) || value.length === 0) continue;
-    const rekeyed = Array.isArray(value[0]) ? value.map(moved) : moved(value);
+    const orgMoved = Array.isArray(value[0]) ? value.map(moved) : moved(value);
+    const rekeyed = field === "ixWords" && Array.isArray(orgMoved) ? withoutAnsweredListWords(orgMoved) : orgMoved;
     if (JSON.stringify(rekeyed) === JSON.stringify(value)) continue;
     next[field] = rekeyed;
     changed = true;

@@ -329,7 +329,7 @@ export interface LocalWritePlan<TResult> {
  *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
  * - "listWord": inventory items one of whose words the stock list's search
  *   finds their product by starts with `prefix` (lower case), at most
- *   `limit` entries of each of its two runs (see `listWordRanges`);
+ *   `limit` entries of each of its runs (see `listWordRanges`);
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
  * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;

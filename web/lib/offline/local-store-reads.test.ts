@@ -24,9 +24,9 @@ import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
 import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem, type ShopMeta } from "./local-db-types";
 import { EXTRA_INDEXES, storedRow, type StoredRow } from "./local-db-indexes";
-import { itemSearchKeys } from "./item-search-words";
+import { itemSearchKeys, listWordKey } from "./item-search-words";
 import { indexEntriesOf } from "@/tests/support/index-cost";
-import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "./product-heads";
+import { categoryWord, defaultListWords, headKeysOf, itemListWords, productKeyOfRow, quickWord } from "./product-heads";
 import { repairOrphanedLocalWrites } from "./local-write-repair";
 import { isSoldDayRecord } from "./sold-days";
 import { refreshOutboxSummary } from "./sync-engine";
@@ -540,6 +540,8 @@ describe("the stock list from the product heads", () => {
     ["limit=1&q=shirt&category=apparel", []],
     ["limit=2&q=riverline%20999", []],
     ["limit=2&q=999", []],
+    // A price as the list shows it, in part or whole: its paise, rupees and groups are found through the price keys or walked.
+    ...["1099", "109900", "10", "1", "250.00", "%E2%82%B91%2C099", "099", "cotton%201099", "shirt%2000"].map((q): [string, JsonObject[]] => [`limit=1&q=${q}`, []]),
     ["limit=2&q=nothing", []],
     ["limit=1&quick=no-barcode", []],
     ["limit=1&quick=variants", []],
@@ -651,18 +653,19 @@ describe("the stock list from the product heads", () => {
 
 describe("what an item costs the indexes", () => {
   // [kind, the items written together (one product's sizes share it), the most index entries an item may have]:
-  // before, a head carried every word of its product in each scope besides its marks (36, 20 and 57 entries an item).
+  // before, a head carried every word of its product in each scope besides its marks (36, 20 and 57 entries an item),
+  // then each item its price's paise, rupees and first group as list words beside its price key (18, 15 and 27).
   const kinds: Array<[string, JsonObject[], number]> = [
     ["a single item with a barcode and a code", [inventoryItem("i-kurta", { name: "Cotton kurta 12", barcode: "8900000000012", sku: "CK-12", reorderLevel: 5 })], 18],
     [
       "the four sizes of a product",
       ["28", "30", "32", "34"].map((size) => inventoryItem(`i-jeans-${size}`, { name: "Denim jeans", productId: "p-jeans", productName: "Denim jeans", size, barcode: `89000000001${size}` })),
-      15,
+      13,
     ],
     [
       "an item with a brand, category, supplier and description",
       [inventoryItem("i-bottle", { name: "Steel water bottle 750 ml", barcode: "8900000000029", sku: "SWB-29", brand: "Riverline", categoryKey: "kitchen", subCategoryKey: "bottles", supplierName: "Ravi Traders", description: "Double walled, keeps cold for a day", color: "Blue" })],
-      27,
+      25,
     ],
   ];
 
@@ -684,6 +687,8 @@ describe("what an item costs the indexes", () => {
       // One entry per word of an item, none per scope or filter: a head's marks are its quick filters and category alone.
       const words = list.filter((entry) => entry.index === "words").map((entry) => JSON.stringify(entry.key));
       expect(new Set(words).size).toBe(words.length);
+      // No list word the price key answers (the items cost 50000 paise: "50000", "500", "500.00", "₹500.00").
+      expect(words.filter((key) => /"\\u0003(5|50|500|5000|50000)"/.test(key))).toEqual([]);
       expect(list.filter((entry) => entry.index === "headMarks").length).toBeLessThanOrEqual(2 * 4);
     }
   });
@@ -884,6 +889,13 @@ describe("upgrading a store written before the read indexes", () => {
     // Version 12 began each derived key with the organisation's id; the heads are the product's own.
     const asVersion12 = (store: "inventory" | "sales" | "customers" | "returns", row: LocalRow): Record<string, unknown> => {
       const stored: Record<string, unknown> = { ...storedRow(store, row), ...(store === "inventory" ? headKeysOf(row.orgId, productKeyOfRow(row), [row]).get(row.id) : {}) };
+      if (store === "inventory") {
+        // Version 12 kept every list word beside the price key, the price's own digits ("25000", "250") among them.
+        const words = itemSearchKeys(row.data as JsonObject);
+        const own = new Set([...words, ...defaultListWords()]);
+        for (const word of itemListWords(row.data as JsonObject)) if (!own.has(word)) words.push(listWordKey(word));
+        stored.ixWords = words.map((word) => [row.orgId, word]);
+      }
       const byId = (key: unknown) => (Array.isArray(key) && typeof key[0] === "number" ? [row.orgId, ...key.slice(1)] : key);
       for (const [field, value] of Object.entries(stored)) {
         if (field.startsWith("ix") && Array.isArray(value)) stored[field] = Array.isArray(value[0]) ? value.map(byId) : byId(value);
@@ -923,6 +935,10 @@ describe("upgrading a store written before the read indexes", () => {
     const keysById = raw.flatMap((record) => Object.entries(record).filter(([field]) => field.startsWith("ix") && field !== "ixPending" && field !== "ixTime").map(([, value]) => JSON.stringify(value)));
     expect(keysById.length).toBeGreaterThan(10);
     expect(keysById.filter((keys) => keys.includes(ORG) || keys.includes(NEXT_DOOR))).toEqual([]);
+    // An item's words are those a write of today gives it: the list words its price key answers are gone.
+    for (const row of inventory) expect(raw.find((record) => record.id === row.id)?.ixWords).toEqual(storedRow("inventory", row).ixWords);
+    expect(await store.readRows("inventory", ORG, { by: "listWord", prefix: "250", limit: 10 })).toEqual([inventory[0]?.data, inventory[1]?.data]);
+    expect(await store.headWordsOf(ORG, "*", "250", 16, 10)).toEqual({ words: ["25000"], entries: 2, exact: true });
     // Every read by a derived key answers the organisation's own rows, as before the upgrade.
     expect(await store.readRows("inventory", ORG, { by: "code", code: "8900000000017" })).toEqual([inventory[0]?.data]);
     expect(await store.readRows("inventory", NEXT_DOOR, { by: "code", code: "8900000000017" })).toEqual([inventory[2]?.data]);
