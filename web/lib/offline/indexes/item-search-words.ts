@@ -58,20 +58,46 @@ export function listWordKey(word: string): string {
   return `${LIST_MARK}${word}`;
 }
 
+const DIGITS = /^\d+$/;
+
+/** The list word of a words index key of the list's own range, or null for any other key. */
+export function listOnlyWordOf(key: string): string | null {
+  return key.startsWith(LIST_MARK) ? key.slice(LIST_MARK.length) : null;
+}
+
 /**
- * The two ranges of the words index the stock list reads a prefix by: the
- * words both searches find items by, and those only the list's does.
+ * True for a list word the item's price key already answers: a number the
+ * digits of its price in paise start with (the paise themselves, the rupees,
+ * the first group of the rupees as shown). A list search for a number reads
+ * the price keys too (see `listWordRanges`), so such a word needs no entry of
+ * its own: it was a quarter of an item's words.
+ */
+export function priceKeyCovers(priceKey: string | undefined, word: string): boolean {
+  return priceKey !== undefined && DIGITS.test(word) && priceKey.startsWith(`${PRICE_MARK}${word}`);
+}
+
+/** The price key among an item's words index keys, if it has one. */
+export function priceKeyOf(keys: readonly string[]): string | undefined {
+  return keys.find((key) => key.startsWith(PRICE_MARK));
+}
+
+/**
+ * The ranges of the words index the stock list reads a prefix by: the words
+ * both searches find items by, those only the list's does, and for a number
+ * the prices in paise it starts (see `priceKeyCovers`).
  */
 export function listWordRanges(prefix: string): Array<[lower: string, upper: string]> {
-  return [
+  const ranges: Array<[string, string]> = [
     [prefix, `${prefix}\uffff`],
     [listWordKey(prefix), listWordKey(`${prefix}\uffff`)],
   ];
+  if (DIGITS.test(prefix)) ranges.push([`${PRICE_MARK}${prefix}`, `${PRICE_MARK}${prefix}\uffff`]);
+  return ranges;
 }
 
-/** The word of a key of either range of `listWordRanges`. */
+/** The word of a key of any range of `listWordRanges`. */
 export function listWordOf(key: string): string {
-  return key.startsWith(LIST_MARK) ? key.slice(LIST_MARK.length) : key;
+  return key.startsWith(LIST_MARK) || key.startsWith(PRICE_MARK) ? key.slice(1) : key;
 }
 
 /**

@@ -14,9 +14,12 @@ import type { LocalRow, LocalStoreName } from "../store/local-db-types";
 import { isJsonObject } from "../store/local-db-types";
 import { textField } from "../store/record-fields";
 import { numberOrNull } from "@/lib/money/loose-numbers";
-import { itemSearchKeys, listWordKey } from "./item-search-words";
+import { itemSearchKeys, listOnlyWordOf, listWordKey, priceKeyCovers, priceKeyOf } from "./item-search-words";
 import { productKeyOf } from "@/lib/billing/product-groups";
+import { orgIndexKey } from "./org-index-key";
 import { ALL_BRANCHES_SCOPE, defaultListWords, itemListWords, type HeadKey, type HeadMarkKey } from "./product-heads";
+
+export { orgIndexKey };
 
 export interface StoreIndex {
   name: string;
@@ -107,20 +110,23 @@ export interface StoredRow {
   data: unknown;
   ixPending?: string;
   ixTime?: number;
-  ixCustomer?: [string, string];
-  ixBill?: [string, string];
-  ixBarcode?: [string, string];
-  ixSale?: [string, string];
-  ixCodes?: Array<[string, string]>;
-  ixWords?: Array<[string, string]>;
-  ixProduct?: [string, string];
+  ixCustomer?: OrgKey;
+  ixBill?: OrgKey;
+  ixBarcode?: OrgKey;
+  ixSale?: OrgKey;
+  ixCodes?: OrgKey[];
+  ixWords?: OrgKey[];
+  ixProduct?: OrgKey;
   /** Set by the store's inventory writes, which see the item's whole product (see product-heads). */
   ixHead?: HeadKey[];
   ixHeadMarks?: HeadMarkKey[];
   ixStock?: StockKey[];
-  ixPhone?: [string, string];
-  ixGstin?: [string, string];
+  ixPhone?: OrgKey;
+  ixGstin?: OrgKey;
 }
+
+/** A key of an index read within one organisation: [organisation (`orgIndexKey`), value]. */
+export type OrgKey = [org: number, value: string];
 
 /** The form in which a code is looked up: store prefix off, lower case (see `barcodesEquivalentForLookup`). */
 export function lookupCodeKey(code: unknown): string {
@@ -142,31 +148,31 @@ export function saleTimeKey(createdAt: unknown): number {
   return Number.isNaN(time) ? Number.NEGATIVE_INFINITY : -time;
 }
 
-/** A key of the "stock" index: [orgId, scope (a branch, or every branch's: `ALL_BRANCHES_SCOPE`), quantity]. */
-export type StockKey = [orgId: string, scope: string, quantity: number];
+/** A key of the "stock" index: [organisation (`orgIndexKey`), scope (a branch, or every branch's: `ALL_BRANCHES_SCOPE`), quantity]. */
+export type StockKey = [org: number, scope: string, quantity: number];
 
 /**
  * An item with stock (a quantity above 0, as the insights count it) is in the
  * "stock" index under its branch and under every branch's scope, so that the
  * items with the most stock of a scope are read first.
  */
-function stockKeys(orgId: string, item: Record<string, unknown>): StockKey[] {
+function stockKeys(org: number, item: Record<string, unknown>): StockKey[] {
   const quantity = numberOrNull(item.quantity) ?? 0;
   if (!(quantity > 0)) return [];
   return [
-    [orgId, ALL_BRANCHES_SCOPE, quantity],
-    [orgId, textField(item.branchId), quantity],
+    [org, ALL_BRANCHES_SCOPE, quantity],
+    [org, textField(item.branchId), quantity],
   ];
 }
 
-function codeKeys(orgId: string, item: Record<string, unknown>): Array<[string, string]> {
+function codeKeys(org: number, item: Record<string, unknown>): Array<[number, string]> {
   const aliases = Array.isArray(item.barcodeAliases) ? item.barcodeAliases : [];
   const keys = new Set<string>();
   for (const code of [item.barcode, ...aliases]) {
     const key = lookupCodeKey(code);
     if (key !== "") keys.add(key);
   }
-  return [...keys].map((key) => [orgId, key]);
+  return [...keys].map((key) => [org, key]);
 }
 
 /** The row as stored: {id, orgId, data} and the keys of its store's indexes. */
@@ -176,32 +182,34 @@ export function storedRow(store: LocalStoreName, row: LocalRow): StoredRow {
   // Every sale, whatever its data, is in "newest": it is how its organisation finds it.
   if (store === "sales") stored.ixTime = saleTimeKey(data?.createdAt);
   if (data === null || store === "meta" || store === "outbox") return stored;
+  const org = orgIndexKey(row.orgId);
   if (data._pendingSync === true && PENDING_STORES.has(store)) stored.ixPending = row.orgId;
   if (store === "sales") {
     const customerId = textField(data.customerId);
-    if (customerId !== "") stored.ixCustomer = [row.orgId, customerId];
+    if (customerId !== "") stored.ixCustomer = [org, customerId];
     const bill = billNumberKey(data.billNumber);
-    if (bill !== "") stored.ixBill = [row.orgId, bill];
+    if (bill !== "") stored.ixBill = [org, bill];
     const barcode = billBarcodeNumberDigits(data.billNumber);
-    if (barcode !== "") stored.ixBarcode = [row.orgId, barcode];
+    if (barcode !== "") stored.ixBarcode = [org, barcode];
   } else if (store === "returns") {
     const saleId = textField(data.shopSaleId) || textField(data.saleId);
-    if (saleId !== "") stored.ixSale = [row.orgId, saleId];
+    if (saleId !== "") stored.ixSale = [org, saleId];
   } else if (store === "inventory") {
-    const keys = codeKeys(row.orgId, data);
+    const keys = codeKeys(org, data);
     if (keys.length > 0) stored.ixCodes = keys;
     const words = itemSearchKeys(data);
     const own = new Set([...words, ...defaultListWords()]);
-    for (const word of itemListWords(data)) if (!own.has(word)) words.push(listWordKey(word));
-    if (words.length > 0) stored.ixWords = words.map((word): [string, string] => [row.orgId, word]);
-    stored.ixProduct = [row.orgId, productKeyOf(data)];
-    const stock = stockKeys(row.orgId, data);
+    const price = priceKeyOf(words);
+    for (const word of itemListWords(data)) if (!own.has(word) && !priceKeyCovers(price, word)) words.push(listWordKey(word));
+    if (words.length > 0) stored.ixWords = words.map((word): OrgKey => [org, word]);
+    stored.ixProduct = [org, productKeyOf(data)];
+    const stock = stockKeys(org, data);
     if (stock.length > 0) stored.ixStock = stock;
   } else if (store === "customers") {
     const mobile = indianLocalMobileDigits(textField(data.phone));
-    if (mobile.length === 10) stored.ixPhone = [row.orgId, mobile];
+    if (mobile.length === 10) stored.ixPhone = [org, mobile];
     const gstin = normalizeGstin(textField(data.gstin));
-    if (gstin !== "") stored.ixGstin = [row.orgId, gstin];
+    if (gstin !== "") stored.ixGstin = [org, gstin];
     const lastSale = saleTimeKey(data.lastSaleAt);
     if (Number.isFinite(lastSale)) stored.ixTime = lastSale;
   }
@@ -218,4 +226,43 @@ export function plainRow(stored: unknown): LocalRow {
 /** True for a stored record of a row store ({id, orgId, data}), as opposed to meta and outbox records. */
 export function isStoredRow(record: unknown): record is LocalRow {
   return isJsonObject(record) && typeof record.id === "string" && typeof record.orgId === "string" && "data" in record;
+}
+
+/**
+ * An item's words index keys without the list words its price key answers
+ * (see `priceKeyCovers`), which version 12 and before kept beside it.
+ */
+function withoutAnsweredListWords(keys: readonly unknown[]): unknown[] {
+  const words = keys.map((key) => (Array.isArray(key) ? String(key[1]) : ""));
+  const price = priceKeyOf(words);
+  return keys.filter((_key, at) => {
+    const word = listOnlyWordOf(words[at] ?? "");
+    return word === null || !priceKeyCovers(price, word);
+  });
+}
+
+/**
+ * A stored row of an earlier version, whose derived keys begin with its
+ * organisation's id, with those keys beginning with `orgIndexKey` instead;
+ * null when it has none to change. Keys are moved, never worked out again,
+ * so a head stays the head it was; of an item's words, those a read now
+ * finds it by another way are dropped (see `withoutAnsweredListWords`).
+ */
+export function withIndexOrgKeys(record: Record<string, unknown>): Record<string, unknown> | null {
+  const orgId = record.orgId;
+  if (typeof orgId !== "string") return null;
+  const org = orgIndexKey(orgId);
+  const moved = (key: unknown): unknown => (Array.isArray(key) && key[0] === orgId ? [org, ...key.slice(1)] : key);
+  let changed = false;
+  const next: Record<string, unknown> = { ...record };
+  for (const field of DERIVED_FIELDS) {
+    const value = record[field];
+    if (!Array.isArray(value) || value.length === 0) continue;
+    const orgMoved = Array.isArray(value[0]) ? value.map(moved) : moved(value);
+    const rekeyed = field === "ixWords" && Array.isArray(orgMoved) ? withoutAnsweredListWords(orgMoved) : orgMoved;
+    if (JSON.stringify(rekeyed) === JSON.stringify(value)) continue;
+    next[field] = rekeyed;
+    changed = true;
+  }
+  return changed ? next : null;
 }

@@ -16,22 +16,23 @@ import { categoryLookup, matchesQuickFilter, productListEntry, PRODUCT_QUICK_FIL
 
 import { localShopProducts } from "../local-api/local-api-inventory";
 import { searchWords } from "./item-search-words";
+import { orgIndexKey } from "./org-index-key";
 import { isJsonObject, type CatalogTally, type JsonObject, type LocalRow } from "../store/local-db-types";
 import { textField } from "../store/record-fields";
 
 /** The scope of every branch's items, beside each branch's own. */
 export const ALL_BRANCHES_SCOPE = "*";
 
-/** A key of the heads index: [orgId, scope, lowest price (none: Infinity), lower-case name, product key]. */
-export type HeadKey = [orgId: string, scope: string, price: number, name: string, productKey: string];
+/** A key of the heads index: [organisation (`orgIndexKey`), scope, lowest price (none: Infinity), lower-case name, product key]. */
+export type HeadKey = [org: number, scope: string, price: number, name: string, productKey: string];
 
 /**
- * A key of the head marks index: [orgId, scope, mark, then the head key's
+ * A key of the head marks index: [organisation, scope, mark, then the head key's
  * order]. Each head carries a mark for each quick filter its product passes
  * in the scope and one for its category, so that one filter's products are
  * read in the list's order.
  */
-export type HeadMarkKey = [orgId: string, scope: string, mark: string, price: number, name: string, productKey: string];
+export type HeadMarkKey = [org: number, scope: string, mark: string, price: number, name: string, productKey: string];
 
 /** What a head item carries for the indexes: its heads and its head marks. */
 export interface HeadIndexKeys {
@@ -95,14 +96,15 @@ export function productsByScope(members: readonly LocalRow[]): Map<string, { ent
 /** The index keys each head item of one product carries, by item id (items that head nothing are left out). */
 export function headKeysOf(orgId: string, productKey: string, members: readonly LocalRow[]): Map<string, HeadIndexKeys> {
   const keys = new Map<string, HeadIndexKeys>();
+  const org = orgIndexKey(orgId);
   for (const [scope, { entry, head }] of productsByScope(members)) {
     const order = [entry.minPrice ?? Number.POSITIVE_INFINITY, entry.product.name.toLowerCase(), productKey] as const;
     const marks = new Set<string>();
     for (const quick of PRODUCT_QUICK_FILTERS) if (quick !== "all" && matchesQuickFilter(entry, quick)) marks.add(quickWord(quick));
     marks.add(categoryWord(entry.categoryKey));
     const own = keys.get(head.id) ?? { ixHead: [], ixHeadMarks: [] };
-    own.ixHead.push([orgId, scope, ...order]);
-    for (const mark of marks) own.ixHeadMarks.push([orgId, scope, mark, ...order]);
+    own.ixHead.push([org, scope, ...order]);
+    for (const mark of marks) own.ixHeadMarks.push([org, scope, mark, ...order]);
     keys.set(head.id, own);
   }
   return keys;

@@ -13,6 +13,11 @@
 // kept in the meta store under a key no organisation id can take) in the same
 // transaction. Snapshots carry the clock, which is what lets an import tell
 // an older snapshot from a newer one.
+//
+// Beside this file: its row writes with their index maintenance and running
+// figures (local-db-row-writes), its reads by index (local-db-walks), what an
+// upgrade does to an older store (local-db-upgrade) and the record shapes and
+// request plumbing they share (local-db-records).
 
 import { OUTBOX_POLICY_TEXTS, isOutboxItemSendable, isStrandedSyncing, summarizeOutbox } from "./local-db-outbox-policy";
 import {
@@ -27,7 +32,6 @@ import {
   LOCAL_DB_NAME,
   LOCAL_DB_VERSION,
   LOCAL_STORE_NAMES,
-  ROW_STORES,
   SNAPSHOT_STORES,
   type LocalRow,
   type LocalStoreName,
@@ -50,15 +54,14 @@ import {
 import {
   DROPPED_INDEXES,
   EXTRA_INDEXES,
-  ORG_READ_INDEX,
   STORES_READ_BY_NEWEST,
   billNumberKey,
   isStoredRow,
   lookupCodeKey,
+  orgIndexKey,
   plainRow,
   saleTimeKey,
   storedRow,
-  type StockKey,
   type StoredRow,
 } from "../indexes/local-db-indexes";
 import {
@@ -78,47 +81,43 @@ import { currentPageLifeId } from "./page-life";
 import { noteLocalWrite } from "./local-write-generation";
 import { markPageStep } from "../../shell/page-marks";
 import { listWordOf, listWordRanges, priceWord } from "../indexes/item-search-words";
-import { applyItemChange, stockSnapshotOfTallies, stockTotalsOfTallies, type StockTallies } from "../indexes/stock-figures";
-import type { AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
-import { applyProductChange, catalogTallyOf, catalogTalliesOf, headKeysOf, productKeyOfRow, type CatalogTallies } from "../indexes/product-heads";
+import { stockSnapshotOfTallies, stockTotalsOfTallies } from "../indexes/stock-figures";
+import { type AnalyticsSnapshot } from "@/lib/inventory/inventory-analytics";
+import { catalogTallyOf } from "../indexes/product-heads";
+import { addSoldBill, addSoldDay, isSoldDayRecord, soldBillOf, soldDayKey, soldDayOf, soldWindowPlan, type SoldDayRecord } from "../indexes/sold-days";
 import {
-  addSoldBill,
-  addSoldDay,
-  applySoldBill,
-  isEmptySoldDay,
-  isSoldDayRecord,
-  soldBillOf,
-  soldDayKey,
-  soldDayOf,
-  soldMoveChanges,
-  soldMoveDays,
-  soldWindowPlan,
-  type SoldDayRecord,
-  type SoldMove,
-} from "../indexes/sold-days";
+  LOCAL_DB_IDB_TEXTS,
+  ORG_INDEX,
+  type WriteClockRow,
+  type StoredRecord,
+  writeClockKey,
+  type StockFiguresRow,
+  stockFiguresKey,
+  type CatalogFiguresRow,
+  catalogFiguresKey,
+  isStockFiguresRow,
+  isWriteClockRow,
+  ownRow,
+  rowPayload,
+  requestResult,
+  isClosedConnectionError,
+  transactionDone,
+  ROW_STORE_SET,
+  recordFor,
+} from "./local-db-records";
+import { putInventoryRows, idsMaybeHeld, putSalesRows, deleteRows, putRows } from "./local-db-row-writes";
+import { walkStockLevels, orgRecords, orgKeys, type HeadOrder, headMarkFilter, outboxIn } from "./local-db-walks";
+import {
+  dropOrgIndex,
+  addMissingIndexes,
+  ORG_INDEX_KEYS_VERSION,
+  moveIndexOrgKeys,
+  SOLD_DAYS_VERSION,
+  countSoldDays,
+  missingStores,
+} from "./local-db-upgrade";
 
-export const LOCAL_DB_IDB_TEXTS = {
-  noIndexedDb: "No IndexedDB",
-  couldNotInitialize: (missingStores: readonly string[]) =>
-    `Local shop database could not initialize (missing: ${missingStores.join(", ")})`,
-  transactionAborted: "Local shop database transaction was aborted",
-  requestFailed: "Local shop database request failed",
-  recreated: "Local shop database was deleted and created again",
-} as const;
-
-const ORG_INDEX = "orgId";
-const WRITE_CLOCK_TAG = "write-clock";
-
-// An array key never equals a string key, so the clock row cannot collide
-// with the meta row of any organisation id.
-type WriteClockKey = [orgId: string, tag: typeof WRITE_CLOCK_TAG];
-
-interface WriteClockRow {
-  id: WriteClockKey;
-  orgId: string;
-  revision: number;
-  lastWriteAt: string | null;
-}
+export { LOCAL_DB_IDB_TEXTS };
 
 /** The organisation's write clock as stored: revision 0 when nothing was written yet. */
 export interface WriteClock {
@@ -142,619 +141,8 @@ export interface LocalDbRepairReport {
   restoredRows: number;
 }
 
-type StoredRecord = Record<string, unknown> & { id: IDBValidKey };
-
 /** Rows read out of a broken database, by store, waiting to go into the rebuilt one. */
 type RescuedRows = Map<string, StoredRecord[]>;
-
-function writeClockKey(orgId: string): WriteClockKey {
-  return [orgId, WRITE_CLOCK_TAG];
-}
-
-// The organisation's running stock figures (see stock-figures), kept in the
-// meta store under an array key like the write clock, and written in the
-// transaction of every inventory write.
-const STOCK_FIGURES_TAG = "stock-figures";
-
-interface StockFiguresRow {
-  id: [orgId: string, tag: typeof STOCK_FIGURES_TAG];
-  orgId: string;
-  tallies: StockTallies;
-}
-
-function stockFiguresKey(orgId: string): StockFiguresRow["id"] {
-  return [orgId, STOCK_FIGURES_TAG];
-}
-
-// The stock list's running figures (see product-heads), kept likewise.
-const CATALOG_FIGURES_TAG = "catalog-figures";
-
-interface CatalogFiguresRow {
-  id: [orgId: string, tag: typeof CATALOG_FIGURES_TAG];
-  orgId: string;
-  tallies: CatalogTallies;
-}
-
-function catalogFiguresKey(orgId: string): CatalogFiguresRow["id"] {
-  return [orgId, CATALOG_FIGURES_TAG];
-}
-
-/** Running figures that a rebuild works out again from the rows it restores. */
-function isStockFiguresRow(record: unknown): boolean {
-  const id = (record as { id?: unknown } | null)?.id;
-  return Array.isArray(id) && (id[1] === STOCK_FIGURES_TAG || id[1] === CATALOG_FIGURES_TAG);
-}
-
-function sameHeads(left: unknown, right: unknown): boolean {
-  return JSON.stringify(left ?? null) === JSON.stringify(right ?? null);
-}
-
-/**
- * The products the rows change: their items before and after, the head each
- * item now carries and the catalogue figures moved by the difference. Each
- * product's own items are read through the product index, never the rest of
- * the catalogue; an item whose head keys change is written again.
- */
-async function moveProductHeads(
-  inventory: IDBObjectStore,
-  meta: IDBObjectStore,
-  rows: readonly LocalRow[],
-  replaced: ReadonlyMap<string, LocalRow | undefined>,
-  removed: ReadonlySet<string> = new Set(),
-): Promise<Map<string, StoredRow>> {
-  const touched = new Map<string, { orgId: string; productKey: string }>();
-  const note = (row: LocalRow) => {
-    const productKey = productKeyOfRow(row);
-    touched.set(`${row.orgId}\u0000${productKey}`, { orgId: row.orgId, productKey });
-  };
-  for (const row of rows) note(row);
-  for (const row of replaced.values()) if (row) note(row);
-  const latest = new Map<string, LocalRow>();
-  for (const row of rows) latest.set(row.id, row);
-  const products = await Promise.all(
-    [...touched.values()].map(async ({ orgId, productKey }) => {
-      const stored = (await requestResult(inventory.index("product").getAll([orgId, productKey]))) as StoredRow[];
-      return { orgId, productKey, stored };
-    }),
-  );
-  const orgIds = new Set(products.map((product) => product.orgId));
-  const tallies = new Map<string, CatalogTallies>(
-    await Promise.all(
-      [...orgIds].map(async (orgId): Promise<[string, CatalogTallies]> => {
-        const row = (await requestResult(meta.get(catalogFiguresKey(orgId)))) as CatalogFiguresRow | undefined;
-        return [orgId, structuredClone(row?.tallies ?? {})];
-      }),
-    ),
-  );
-  const written = new Map<string, StoredRow>();
-  for (const { orgId, productKey, stored } of products) {
-    const before = stored.map(plainRow);
-    const key = `${orgId}\u0000${productKey}`;
-    const after = new Map(before.filter((row) => !latest.has(row.id) && !removed.has(row.id)).map((row) => [row.id, row]));
-    for (const row of latest.values()) if (row.orgId === orgId && productKeyOfRow(row) === productKey) after.set(row.id, row);
-    const members = [...after.values()];
-    applyProductChange(tallies.get(orgId) ?? {}, before, members);
-    const heads = headKeysOf(orgId, productKey, members);
-    const storedHeads = new Map(stored.map((row) => [row.id, row.ixHead ? { ixHead: row.ixHead, ixHeadMarks: row.ixHeadMarks ?? [] } : undefined]));
-    for (const member of members) {
-      const own = heads.get(member.id);
-      if (!latest.has(member.id) && sameHeads(own, storedHeads.get(member.id))) continue;
-      const record = storedRow("inventory", member);
-      if (own) Object.assign(record, own);
-      written.set(`${key}\u0000${member.id}`, record);
-    }
-  }
-  for (const [orgId, orgTallies] of tallies) {
-    const figures: CatalogFiguresRow = { id: catalogFiguresKey(orgId), orgId, tallies: orgTallies };
-    meta.put(figures);
-  }
-  // A row that moved products is written once, with the heads of the product it is in now.
-  const byId = new Map<string, StoredRow>();
-  for (const record of written.values()) {
-    const current = latest.get(record.id);
-    if (current && productKeyOfRow(current) !== productKeyOfRow(plainRow(record))) continue;
-    byId.set(record.id, record);
-  }
-  return byId;
-}
-
-/**
- * Puts inventory rows and moves their organisations' stock figures by what
- * each row replaces: the rows written and the ones they replace are read,
- * never the rest of the catalogue. The transaction holds "inventory" and "meta".
- */
-async function putInventoryRows(tx: IDBTransaction, rows: readonly LocalRow[]): Promise<void> {
-  if (rows.length === 0) return;
-  const inventory = tx.objectStore("inventory");
-  const meta = tx.objectStore("meta");
-  const current = new Map<string, LocalRow | undefined>(
-    await Promise.all(
-      [...new Set(rows.map((row) => row.id))].map(async (id): Promise<[string, LocalRow | undefined]> => {
-        const stored: unknown = await requestResult(inventory.get(id));
-        return [id, isStoredRow(stored) ? plainRow(stored) : undefined];
-      }),
-    ),
-  );
-  const orgIds = new Set(rows.map((row) => row.orgId));
-  for (const row of current.values()) if (row) orgIds.add(row.orgId);
-  const tallies = new Map<string, StockTallies>(
-    await Promise.all(
-      [...orgIds].map(async (orgId): Promise<[string, StockTallies]> => {
-        const stored = (await requestResult(meta.get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
-        return [orgId, { ...(stored?.tallies ?? {}) }];
-      }),
-    ),
-  );
-  const talliesOf = (orgId: string): StockTallies => tallies.get(orgId) ?? {};
-  const replaced = new Map(current);
-  for (const row of rows) {
-    const before = current.get(row.id);
-    if (before) applyItemChange(talliesOf(before.orgId), before.data, null);
-    applyItemChange(talliesOf(row.orgId), null, row.data);
-    current.set(row.id, row);
-  }
-  // The product reads go before the puts, so they see the products as they were.
-  for (const record of (await moveProductHeads(inventory, meta, rows, replaced)).values()) inventory.put(record);
-  for (const [orgId, orgTallies] of tallies) {
-    const figures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies: orgTallies };
-    meta.put(figures);
-  }
-}
-
-/**
- * Of these ids, those the object store may hold: exactly the ones it holds
- * when its keys between the least and the greatest are few (at most twice
- * the ids), read as keys in one request; every id otherwise.
- */
-async function idsMaybeHeld(objectStore: IDBObjectStore, ids: readonly string[]): Promise<string[]> {
-  const wanted = [...new Set(ids)].sort(compareKeys);
-  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
-  const least = wanted[0];
-  const greatest = wanted[wanted.length - 1];
-  if (!keyRange || least === undefined || greatest === undefined) return wanted;
-  const most = wanted.length * 2;
-  const keys = await requestResult(objectStore.getAllKeys(keyRange.bound(least, greatest), most + 1));
-  if (keys.length > most) return wanted;
-  const held = new Set(keys);
-  return wanted.filter((id) => held.has(id));
-}
-
-/**
- * Moves the day records of what items sold (see sold-days) by the bills the
- * moves replace and write: only the records of the days they touch are read
- * and written, and a record left empty goes.
- */
-async function moveSoldDays(meta: IDBObjectStore, moves: readonly SoldMove[]): Promise<void> {
-  if (moves.length === 0) return;
-  const dayKey = (orgId: string, day: number) => `${orgId}\u0000${day}`;
-  const wanted = new Map<string, [string, number]>();
-  for (const move of moves) for (const [orgId, day] of soldMoveDays(move)) wanted.set(dayKey(orgId, day), [orgId, day]);
-  const records = new Map<string, SoldDayRecord>(
-    await Promise.all(
-      [...wanted].map(async ([key, [orgId, day]]): Promise<[string, SoldDayRecord]> => {
-        const stored = (await requestResult(meta.get(soldDayKey(orgId, day)))) as SoldDayRecord | undefined;
-        return [key, stored ?? { id: soldDayKey(orgId, day), branches: {} }];
-      }),
-    ),
-  );
-  for (const move of moves) {
-    if (move.before && move.beforeOrg !== null) {
-      const record = records.get(dayKey(move.beforeOrg, soldDayOf(move.before.at)));
-      if (record) applySoldBill(record, move.saleId, move.before, -1);
-    }
-    if (move.after) {
-      const record = records.get(dayKey(move.afterOrg, soldDayOf(move.after.at)));
-      if (record) applySoldBill(record, move.saleId, move.after, 1);
-    }
-  }
-  for (const record of records.values()) {
-    if (isEmptySoldDay(record)) meta.delete(record.id);
-    else meta.put(record);
-  }
-}
-
-/**
- * Puts sales rows and moves the day records of what items sold by what each
- * row replaces: the rows written and the ones they replace are read (only
- * those the store may hold), never the other bills. The transaction holds
- * "sales" and "meta".
- */
-async function putSalesRows(tx: IDBTransaction, rows: readonly LocalRow[]): Promise<void> {
-  if (rows.length === 0) return;
-  const sales = tx.objectStore("sales");
-  const held = await idsMaybeHeld(sales, rows.map((row) => row.id));
-  const current = new Map<string, LocalRow | undefined>(
-    await Promise.all(
-      held.map(async (id): Promise<[string, LocalRow | undefined]> => {
-        const stored: unknown = await requestResult(sales.get(id));
-        return [id, isStoredRow(stored) ? plainRow(stored) : undefined];
-      }),
-    ),
-  );
-  const moves: SoldMove[] = [];
-  for (const row of rows) {
-    const before = current.get(row.id);
-    const move: SoldMove = {
-      saleId: row.id,
-      beforeOrg: before ? before.orgId : null,
-      before: before ? soldBillOf(before.data) : null,
-      afterOrg: row.orgId,
-      after: soldBillOf(row.data),
-    };
-    if (soldMoveChanges(move)) moves.push(move);
-    current.set(row.id, row);
-  }
-  await moveSoldDays(tx.objectStore("meta"), moves);
-  await putSliced(sales, "sales", rows);
-}
-
-/**
- * Deletes the organisation's inventory rows of these ids (another
- * organisation's, ids not stored and rows `keep` holds for are passed
- * over), moving the stock figures and the products' heads and figures as
- * `putInventoryRows` does: the rows and their products' items are read,
- * never the rest of the catalogue. Answers the ids deleted.
- */
-async function deleteInventoryRows(tx: IDBTransaction, orgId: string, ids: readonly string[], keep: (data: unknown) => boolean): Promise<string[]> {
-  const inventory = tx.objectStore("inventory");
-  const meta = tx.objectStore("meta");
-  const found = await Promise.all(
-    [...new Set(ids)].map(async (id) => {
-      const stored: unknown = await requestResult(inventory.get(id));
-      return isStoredRow(stored) ? plainRow(stored) : undefined;
-    }),
-  );
-  const gone = found.filter((row): row is LocalRow => row !== undefined && row.orgId === orgId && !keep(row.data));
-  if (gone.length === 0) return [];
-  const figures = (await requestResult(meta.get(stockFiguresKey(orgId)))) as StockFiguresRow | undefined;
-  const tallies: StockTallies = { ...(figures?.tallies ?? {}) };
-  for (const row of gone) applyItemChange(tallies, row.data, null);
-  const removed = new Set(gone.map((row) => row.id));
-  const replaced = new Map(gone.map((row) => [row.id, row] as const));
-  // The product reads go before the deletes, so they see the products as they were.
-  const heads = await moveProductHeads(inventory, meta, [], replaced, removed);
-  for (const id of removed) inventory.delete(id);
-  for (const record of heads.values()) if (!removed.has(record.id)) inventory.put(record);
-  const stockFigures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies };
-  meta.put(stockFigures);
-  return [...removed];
-}
-
-/** Deletes the organisation's rows of these ids from a row store (see `deleteInventoryRows`); answers the ids deleted. */
-async function deleteRows(
-  tx: IDBTransaction,
-  store: RowStoreName,
-  orgId: string,
-  ids: readonly string[],
-  keep: (data: unknown) => boolean,
-): Promise<string[]> {
-  if (store === "inventory") return deleteInventoryRows(tx, orgId, ids, keep);
-  const objectStore = tx.objectStore(store);
-  const found = await Promise.all([...new Set(ids)].map(async (id) => [id, (await requestResult(objectStore.get(id))) as unknown] as const));
-  const gone = found.flatMap(([id, stored]) => {
-    if (!isStoredRow(stored)) return [];
-    const row = plainRow(stored);
-    return row.orgId === orgId && !keep(row.data) ? [row] : [];
-  });
-  // A deleted bill takes what it sold out of its day's record, as an edit to nothing would.
-  if (store === "sales") {
-    const moves = gone.map((row): SoldMove => ({ saleId: row.id, beforeOrg: row.orgId, before: soldBillOf(row.data), afterOrg: row.orgId, after: null }));
-    await moveSoldDays(tx.objectStore("meta"), moves.filter(soldMoveChanges));
-  }
-  for (const row of gone) objectStore.delete(row.id);
-  return gone.map((row) => row.id);
-}
-
-/** Rows a write puts before it lets the page's other work run (see `putRows`). */
-export const PUT_SLICE_ROWS = 250;
-
-/** Puts rows of any row store, through `putInventoryRows` for inventory rows and `putSalesRows` for sales. */
-async function putRows(tx: IDBTransaction, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
-  if (store === "inventory") {
-    await putInventoryRows(tx, rows);
-    return;
-  }
-  if (store === "sales") {
-    await putSalesRows(tx, rows);
-    return;
-  }
-  await putSliced(tx.objectStore(store), store, rows);
-}
-
-async function putSliced(objectStore: IDBObjectStore, store: RowStoreName, rows: readonly LocalRow[]): Promise<void> {
-  // Each put copies its row on the page's thread: a page of a pull puts its
-  // rows a slice at a time, the next slice once the last put of the one
-  // before is in, so a scan or a key press waits for a slice, not a page.
-  for (let start = 0; start < rows.length; start += PUT_SLICE_ROWS) {
-    let last: IDBRequest | null = null;
-    for (const row of rows.slice(start, start + PUT_SLICE_ROWS)) last = objectStore.put(storedRow(store, row));
-    if (last && start + PUT_SLICE_ROWS < rows.length) await requestResult(last);
-  }
-}
-
-/**
- * An organisation's entries of the "newest" index, which begin with it: its
- * records, or (keys) their primary keys, at most `count`. By a key range
- * where the page has one, else by a cursor positioned in the store's key order.
- */
-function readNewestOf(index: IDBIndex, orgId: string, kind: "records" | "keys", count?: number): Promise<unknown[]> {
-  const lower: IDBValidKey = [orgId];
-  const upper: IDBValidKey = [orgId, []];
-  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
-  if (keyRange) {
-    const range = keyRange.bound(lower, upper, true, true);
-    return requestResult(kind === "records" ? index.getAll(range, count) : index.getAllKeys(range, count));
-  }
-  return new Promise((resolve, reject) => {
-    const found: unknown[] = [];
-    const request = kind === "records" ? index.openCursor() : index.openKeyCursor();
-    let positioned = false;
-    request.onsuccess = () => {
-      const cursor = request.result;
-      if (!cursor) return resolve(found);
-      const fromLower = compareKeys(cursor.key, lower);
-      if (!positioned && fromLower < 0) {
-        positioned = true;
-        return cursor.continue(lower);
-      }
-      positioned = true;
-      if (fromLower <= 0) return cursor.continue();
-      if (compareKeys(cursor.key, upper) >= 0) return resolve(found);
-      found.push(kind === "records" ? (cursor as IDBCursorWithValue).value : cursor.primaryKey);
-      if (count !== undefined && found.length >= count) return resolve(found);
-      cursor.continue();
-    };
-    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-  });
-}
-
-/**
- * The stock levels of a scope, most first, each with the ids of its items (in
- * id order), from the "stock" index's keys alone: per level, one key read of
- * the next level down and one of its items' ids, so a walk costs the levels
- * it passes, not the items' rows. (A cursor that skips to the next distinct
- * key is no cheaper here: some stores walk the skipped entries one by one.)
- * Without key ranges, the keys are walked one by one from a cursor
- * positioned in the index's order.
- */
-async function walkStockLevels(index: IDBIndex, orgId: string, scope: string, visit: (ids: string[], quantity: number) => boolean): Promise<void> {
-  // Every [orgId, scope, quantity] sorts between these two.
-  const lower: IDBValidKey = [orgId, scope];
-  const upper: IDBValidKey = [orgId, scope, []];
-  const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
-  if (keyRange) {
-    for (let below = upper; ; ) {
-      const cursor = await requestResult(index.openKeyCursor(keyRange.bound(lower, below, true, true), "prev"));
-      if (!cursor) return;
-      const key = cursor.key as StockKey;
-      const ids = await requestResult(index.getAllKeys(keyRange.only(key)));
-      if (!visit(ids.map(String), key[2])) return;
-      below = key;
-    }
-  }
-  return new Promise((resolve, reject) => {
-    const request = index.openKeyCursor(null, "prev");
-    let positioned = false;
-    let run: { quantity: number; ids: string[] } | null = null;
-    const close = (): boolean => run === null || visit(run.ids.sort(), run.quantity);
-    request.onsuccess = () => {
-      const cursor = request.result;
-      if (!positioned && cursor && compareKeys(cursor.key, upper) >= 0) {
-        positioned = true;
-        return cursor.continue(upper);
-      }
-      positioned = true;
-      if (!cursor || compareKeys(cursor.key, lower) <= 0) {
-        close();
-        return resolve();
-      }
-      const quantity = (cursor.key as StockKey)[2];
-      if (run !== null && run.quantity !== quantity) {
-        if (!close()) return resolve();
-        run = null;
-      }
-      run ??= { quantity, ids: [] };
-      run.ids.push(String(cursor.primaryKey));
-      cursor.continue();
-    };
-    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-  });
-}
-
-function byRecordId(left: unknown, right: unknown): number {
-  return compareKeys((left as StoredRecord).id, (right as StoredRecord).id);
-}
-
-/** The index an organisation's rows of a store read through "newest" or "ordered" are found by (see `ORG_READ_INDEX`). */
-function orgReadIndex(objectStore: IDBObjectStore): IDBIndex | null {
-  const name = ORG_READ_INDEX[objectStore.name as LocalStoreName];
-  return name === undefined ? null : objectStore.index(name);
-}
-
-/** The organisation's records of a store, in id order as its organisation index gives them. */
-async function orgRecords(objectStore: IDBObjectStore, orgId: string): Promise<unknown[]> {
-  const index = orgReadIndex(objectStore);
-  if (index === null) return requestResult(objectStore.index(ORG_INDEX).getAll(orgId));
-  return (await readNewestOf(index, orgId, "records")).sort(byRecordId);
-}
-
-/** The primary keys of the organisation's records of a store (at most `count`), in no promised order. */
-async function orgKeys(objectStore: IDBObjectStore, orgId: string, count?: number): Promise<IDBValidKey[]> {
-  const index = orgReadIndex(objectStore);
-  if (index === null) return requestResult(objectStore.index(ORG_INDEX).getAllKeys(orgId, count));
-  return (await readNewestOf(index, orgId, "keys", count)) as IDBValidKey[];
-}
-
-/**
- * Drops the organisation index of a store read through another index that
- * begins with the organisation (sales since version 9, items since 12). A
- * row the store kept without a key there (a sale whose data is not an
- * object) would vanish from its organisation's reads: when the index holds
- * fewer entries than the store has rows, the rows are written again with
- * their keys first. Otherwise nothing is read.
- */
-function dropOrgIndex(objectStore: IDBObjectStore): void {
-  const index = orgReadIndex(objectStore);
-  if (index === null) return;
-  const countRows = objectStore.count();
-  const countIndexed = index.count();
-  countIndexed.onsuccess = () => {
-    if (countRows.result === countIndexed.result) return;
-    const walk = objectStore.openCursor();
-    walk.onsuccess = () => {
-      const cursor = walk.result;
-      if (!cursor) return;
-      const record = cursor.value as StoredRecord;
-      if (isStoredRow(record)) cursor.update(storedRow(objectStore.name as RowStoreName, plainRow(record)));
-      cursor.continue();
-    };
-  };
-  objectStore.deleteIndex(ORG_INDEX);
-}
-
-function isWriteClockRow(row: unknown): row is WriteClockRow {
-  return typeof row === "object" && row !== null && Array.isArray((row as { id?: unknown }).id);
-}
-
-/** A row store holds {id, orgId, data}; meta and outbox rows are their own payload. */
-function rowPayload(row: unknown): unknown {
-  if (typeof row === "object" && row !== null && "data" in row) return (row as { data: unknown }).data;
-  return row;
-}
-
-function requestResult<T>(request: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error ?? new Error(LOCAL_DB_IDB_TEXTS.requestFailed));
-  });
-}
-
-/** What `IDBDatabase.transaction` throws when its connection is closed or closing. */
-function isClosedConnectionError(error: unknown): boolean {
-  return typeof error === "object" && error !== null && (error as { name?: unknown }).name === "InvalidStateError";
-}
-
-function transactionDone(transaction: IDBTransaction): Promise<void> {
-  return new Promise((resolve, reject) => {
-    transaction.oncomplete = () => resolve();
-    transaction.onerror = () => reject(transaction.error ?? new Error(LOCAL_DB_IDB_TEXTS.transactionAborted));
-    transaction.onabort = () => reject(transaction.error ?? new Error(LOCAL_DB_IDB_TEXTS.transactionAborted));
-  });
-}
-
-/**
- * Adds the read indexes a store of an older version lacks. Rows stored before
- * carry no index keys, so they are rewritten once with them (the one time a
- * whole store is read on this path); nothing else about them changes.
- */
-function addMissingIndexes(objectStore: IDBObjectStore, store: LocalStoreName): void {
-  const missing = EXTRA_INDEXES[store].filter((index) => !objectStore.indexNames.contains(index.name));
-  if (missing.length === 0) return;
-  for (const index of missing) {
-    objectStore.createIndex(index.name, index.keyPath, { unique: false, multiEntry: index.multiEntry ?? false });
-  }
-  if (!ROW_STORE_SET.has(store)) return;
-  // The inventory's stock figures, product heads and catalogue figures are
-  // worked out from the same walk.
-  const tallies = new Map<string, StockTallies>();
-  const items: LocalRow[] = [];
-  const walk = objectStore.openCursor();
-  walk.onsuccess = () => {
-    const cursor = walk.result;
-    if (!cursor) {
-      if (store !== "inventory") return;
-      const meta = objectStore.transaction.objectStore("meta");
-      for (const [orgId, orgTallies] of tallies) {
-        const figures: StockFiguresRow = { id: stockFiguresKey(orgId), orgId, tallies: orgTallies };
-        meta.put(figures);
-      }
-      writeProductHeads(objectStore, meta, items);
-      return;
-    }
-    const record = cursor.value as StoredRecord;
-    if (isStoredRow(record)) {
-      const plain = plainRow(record);
-      cursor.update(storedRow(store as RowStoreName, plain));
-      if (store === "inventory") {
-        const orgTallies = tallies.get(record.orgId) ?? {};
-        applyItemChange(orgTallies, null, record.data);
-        tallies.set(record.orgId, orgTallies);
-        items.push(plain);
-      }
-    }
-    cursor.continue();
-  };
-}
-
-/** The version that began keeping what items sold per day. */
-const SOLD_DAYS_VERSION = 11;
-
-/**
- * The day records of what items sold, counted from every stored bill: the
- * one whole read of the sales, by the upgrade that begins keeping them. No
- * bill is written again.
- */
-function countSoldDays(upgrade: IDBTransaction): void {
-  const records = new Map<string, SoldDayRecord>();
-  const walk = upgrade.objectStore("sales").openCursor();
-  walk.onsuccess = () => {
-    const cursor = walk.result;
-    if (!cursor) {
-      const meta = upgrade.objectStore("meta");
-      for (const record of records.values()) if (!isEmptySoldDay(record)) meta.put(record);
-      return;
-    }
-    const record: unknown = cursor.value;
-    const bill = isStoredRow(record) ? soldBillOf(record.data) : null;
-    if (isStoredRow(record) && bill) {
-      const day = soldDayOf(bill.at);
-      const key = `${record.orgId}\u0000${day}`;
-      const held = records.get(key) ?? { id: soldDayKey(record.orgId, day), branches: {} };
-      applySoldBill(held, record.id, bill, 1);
-      records.set(key, held);
-    }
-    cursor.continue();
-  };
-}
-
-/** Every product's heads and the catalogue figures from all the items at once: an upgrade's one whole read. */
-function writeProductHeads(inventory: IDBObjectStore, meta: IDBObjectStore, items: readonly LocalRow[]): void {
-  const byOrg = new Map<string, LocalRow[]>();
-  for (const item of items) byOrg.set(item.orgId, [...(byOrg.get(item.orgId) ?? []), item]);
-  for (const [orgId, rows] of byOrg) {
-    const figures: CatalogFiguresRow = { id: catalogFiguresKey(orgId), orgId, tallies: catalogTalliesOf(rows) };
-    meta.put(figures);
-    const byProduct = new Map<string, LocalRow[]>();
-    for (const row of rows) {
-      const key = productKeyOfRow(row);
-      const members = byProduct.get(key);
-      if (members) members.push(row);
-      else byProduct.set(key, [row]);
-    }
-    for (const [productKey, members] of byProduct) {
-      const heads = headKeysOf(orgId, productKey, members);
-      for (const member of members) {
-        const own = heads.get(member.id);
-        if (!own) continue;
-        inventory.put(Object.assign(storedRow("inventory", member), own));
-      }
-    }
-  }
-}
-
-/** A head's place in the list's order: its head key after the organisation and scope. */
-type HeadOrder = [price: number, name: string, productKey: string];
-
-/** Whether a head row is taken by a "heads" read: its product has one of the head `marks` (when given) in the scope. */
-function headMarkFilter(orgId: string, scope: string, marks: readonly string[] | null): (row: StoredRow) => boolean {
-  if (marks === null) return () => true;
-  const wanted = new Set(marks);
-  return (row) => (row.ixHeadMarks ?? []).some((key) => key[0] === orgId && key[1] === scope && wanted.has(key[2]));
-}
-
-function missingStores(db: IDBDatabase): string[] {
-  return LOCAL_STORE_NAMES.filter((store) => !db.objectStoreNames.contains(store));
-}
 
 function withoutSyncStart(item: OutboxItem): OutboxItem {
   const { syncStartedAt: _syncStartedAt, syncPageLife: _syncPageLife, sentWithoutAnswer: _unanswered, ...rest } = item;
@@ -765,24 +153,9 @@ function withoutSyncStart(item: OutboxItem): OutboxItem {
 const SENDABLE_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING"];
 const OPEN_STATUSES: readonly OutboxStatus[] = ["PENDING", "ERROR", "SYNCING", "DEAD", "DISMISSED"];
 
-/** The organisation's outbox items in the given states, through the status index: DONE items are never read. */
-async function outboxIn(tx: IDBTransaction, orgId: string, statuses: readonly OutboxStatus[]): Promise<OutboxItem[]> {
-  const index = tx.objectStore("outbox").index("status");
-  const found = await Promise.all(statuses.map((status) => requestResult(index.getAll([orgId, status]))));
-  return found.flat() as OutboxItem[];
-}
-
-const ROW_STORE_SET: ReadonlySet<string> = new Set(ROW_STORES);
-
 /** The rows the first request of a paged index read takes at most, and any request. */
 const PAGE_BATCH_FIRST = 64;
 const PAGE_BATCH_MAX = 512;
-
-/** What goes into a store: row-store records with their index keys, others as they are. */
-function recordFor(store: string, record: StoredRecord): StoredRecord {
-  if (!ROW_STORE_SET.has(store) || !isStoredRow(record)) return record;
-  return storedRow(store as RowStoreName, plainRow(record)) as unknown as StoredRecord;
-}
 
 function readKey(store: string, id: string): string {
   return `${store}\u0000${id}`;
@@ -905,47 +278,48 @@ export class IndexedDbShopStore implements ShopLocalDb {
   async readRows<TData = unknown>(store: RowStoreName, orgId: string, read: RowRead<TData>): Promise<TData[]> {
     return this.read([store], async (tx) => {
       const objectStore = tx.objectStore(store);
+      const org = orgIndexKey(orgId);
       const matching = async (index: string, key: IDBValidKey): Promise<TData[]> => {
         const rows = await requestResult(objectStore.index(index).getAll(key));
-        return rows.map((row) => rowPayload(row) as TData);
+        return rows.filter((row) => ownRow(row, orgId)).map((row) => rowPayload(row) as TData);
       };
       switch (read.by) {
         case "pending":
           return matching("pending", orgId);
         case "code": {
           const code = lookupCodeKey(read.code);
-          return code === "" ? [] : matching("codes", [orgId, code]);
+          return code === "" ? [] : matching("codes", [org, code]);
         }
         case "phone":
-          return matching("phone", [orgId, read.mobile]);
+          return matching("phone", [org, read.mobile]);
         case "gstin":
-          return matching("gstin", [orgId, read.gstin]);
+          return matching("gstin", [org, read.gstin]);
         case "sale":
-          return matching("sale", [orgId, read.saleId]);
+          return matching("sale", [org, read.saleId]);
         case "customer":
-          return matching("customer", [orgId, read.customerId]);
+          return matching("customer", [org, read.customerId]);
         case "bill": {
           const bill = billNumberKey(read.billNumber);
-          return bill === "" ? [] : matching("bill", [orgId, bill]);
+          return bill === "" ? [] : matching("bill", [org, bill]);
         }
         case "billBarcode": {
           const digits = read.code.trim();
-          return /^\d{12}$/.test(digits) ? matching("barcode", [orgId, digits.slice(2)]) : [];
+          return /^\d{12}$/.test(digits) ? matching("barcode", [org, digits.slice(2)]) : [];
         }
         case "word": {
           const index = objectStore.index("words");
-          const prefix = await this.rarestPrefix(index, orgId, read.prefixes, read.limit);
-          return prefix === null ? [] : this.readDistinct<TData>(index, [orgId, prefix], [orgId, `${prefix}\uffff`], read.limit);
+          const prefix = await this.rarestPrefix(index, org, read.prefixes, read.limit);
+          return prefix === null ? [] : this.readDistinct<TData>(index, orgId, [org, prefix], [org, `${prefix}\uffff`], read.limit);
         }
         case "price": {
-          const key = [orgId, priceWord(read.paise)];
-          return this.readDistinct<TData>(objectStore.index("words"), key, key, read.limit);
+          const key = [org, priceWord(read.paise)];
+          return this.readDistinct<TData>(objectStore.index("words"), orgId, key, key, read.limit);
         }
         case "listWord": {
           const index = objectStore.index("words");
           const found = new Map<string, TData>();
           for (const [lower, upper] of listWordRanges(read.prefix)) {
-            for (const data of await this.readDistinct<TData>(index, [orgId, lower], [orgId, upper], read.limit)) {
+            for (const data of await this.readDistinct<TData>(index, orgId, [org, lower], [org, upper], read.limit)) {
               const id = isJsonObject(data) ? String(data.id) : "";
               if (!found.has(id)) found.set(id, data);
             }
@@ -953,9 +327,9 @@ export class IndexedDbShopStore implements ShopLocalDb {
           return [...found.values()];
         }
         case "product":
-          return matching("product", [orgId, read.productKey]);
+          return matching("product", [org, read.productKey]);
         case "products": {
-          const lists = await Promise.all([...new Set(read.productKeys)].map((productKey) => matching("product", [orgId, productKey])));
+          const lists = await Promise.all([...new Set(read.productKeys)].map((productKey) => matching("product", [org, productKey])));
           return lists.flat();
         }
         case "ids": {
@@ -987,6 +361,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     if (!keyRange || prefix === "") return null;
     return this.read(["inventory"], async (tx) => {
       const index = tx.objectStore("inventory").index("words");
+      const org = orgIndexKey(orgId);
       const words = new Set<string>();
       const bound = Math.max(0, Math.trunc(countMax));
       let keys = 0;
@@ -994,18 +369,18 @@ export class IndexedDbShopStore implements ShopLocalDb {
         // Word by word: each step opens the index again past the last word's
         // entries, a seek wherever the engine keeps the index in order (a
         // cursor's continue to a key may instead step over every entry).
-        const upper: IDBValidKey = [orgId, upperWord];
-        let next = keyRange.bound([orgId, lower], upper);
+        const upper: IDBValidKey = [org, upperWord];
+        let next = keyRange.bound([org, lower], upper);
         for (;;) {
           const cursor = await requestResult(index.openKeyCursor(next));
           if (!cursor) break;
           const key = String((cursor.key as IDBValidKey[])[1]);
           words.add(listWordOf(key));
           if (words.size > most) return null;
-          next = keyRange.bound([orgId, key], upper, true, false);
+          next = keyRange.bound([org, key], upper, true, false);
         }
         // Counted from at most one key past the bound: a word every item has costs what a rare one does.
-        if (keys <= bound) keys += (await requestResult(index.getAllKeys(keyRange.bound([orgId, lower], upper), bound + 1 - keys))).length;
+        if (keys <= bound) keys += (await requestResult(index.getAllKeys(keyRange.bound([org, lower], upper), bound + 1 - keys))).length;
       }
       return { words: [...words].sort(), entries: Math.min(keys, bound), exact: keys <= bound };
     });
@@ -1084,14 +459,14 @@ export class IndexedDbShopStore implements ShopLocalDb {
    * within a run: a common word costs what the rarest one has, never a count
    * of all its entries.
    */
-  private async rarestPrefix(index: IDBIndex, orgId: string, prefixes: readonly string[], most: number): Promise<string | null> {
+  private async rarestPrefix(index: IDBIndex, org: number, prefixes: readonly string[], most: number): Promise<string | null> {
     const candidates = [...new Set(prefixes.filter((prefix) => prefix !== ""))];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     if (candidates.length < 2 || !keyRange) return candidates[0] ?? null;
     for (let run = PAGE_BATCH_FIRST; ; run *= 4) {
       const size = Math.min(run, Math.max(1, most));
       const counts = await Promise.all(
-        candidates.map(async (prefix) => (await requestResult(index.getAllKeys(keyRange.bound([orgId, prefix], [orgId, `${prefix}\uffff`]), size))).length),
+        candidates.map(async (prefix) => (await requestResult(index.getAllKeys(keyRange.bound([org, prefix], [org, `${prefix}\uffff`]), size))).length),
       );
       const ended = candidates.map((prefix, at) => ({ prefix, count: counts[at] ?? 0 })).filter(({ count }) => count < size);
       if (ended.length > 0) return ended.reduce((best, next) => (next.count < best.count ? next : best)).prefix;
@@ -1103,13 +478,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
    * The distinct rows of at most `limit` entries of a multi-entry index from
    * `lower` to `upper` (both held), in key order.
    */
-  private async readDistinct<TData>(index: IDBIndex, lower: IDBValidKey, upper: IDBValidKey, limit: number): Promise<TData[]> {
+  private async readDistinct<TData>(index: IDBIndex, orgId: string, lower: IDBValidKey, upper: IDBValidKey, limit: number): Promise<TData[]> {
     const most = Math.max(0, Math.trunc(limit));
     const rows = new Map<string, TData>();
     if (most === 0) return [];
     const keyRange = (globalThis as { IDBKeyRange?: typeof IDBKeyRange }).IDBKeyRange;
     const take = (row: StoredRow) => {
-      if (!rows.has(row.id)) rows.set(row.id, row.data as TData);
+      if (!rows.has(row.id) && row.orgId === orgId) rows.set(row.id, row.data as TData);
     };
     if (keyRange) {
       for (const row of (await requestResult(index.getAll(keyRange.bound(lower, upper), most))) as StoredRow[]) take(row);
@@ -1149,12 +524,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     read: Extract<RowRead<TData>, { by: "newest" | "order" | "heads" }>,
   ): Promise<TData[]> {
     const scope = read.scope ?? "";
+    const org = orgIndexKey(orgId);
     const keyOf = (row: StoredRow): IDBValidKey | null => {
       if (read.by === "newest") return [orgId, row.ixTime ?? saleTimeKey(isJsonObject(row.data) ? row.data.createdAt : null), row.id];
       if (read.by === "order") return [orgId, row.id];
-      return row.ixHead?.find((key) => key[0] === orgId && key[1] === scope) ?? null;
+      return row.ixHead?.find((key) => key[0] === org && key[1] === scope) ?? null;
     };
-    const inScope = read.by === "heads" ? [orgId, scope] : [orgId];
+    const inScope = read.by === "heads" ? [org, scope] : [orgId];
     let lower: IDBValidKey = inScope;
     let lowerOpen = false;
     if (read.after) {
@@ -1168,13 +544,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const limit = Math.max(0, Math.trunc(read.limit));
     if (limit === 0) return found;
     const index = objectStore.index(read.by === "newest" ? "newest" : read.by === "heads" ? "heads" : "ordered");
-    const takes = read.by === "heads" ? headMarkFilter(orgId, scope, read.marks ?? null) : () => true;
+    const takes = read.by === "heads" ? headMarkFilter(org, scope, read.marks ?? null) : () => true;
     const walked = read.by === "heads" ? read.walked : undefined;
     // A sale whose data is not a bill is in "newest" only so that its organisation finds it (see storedRow).
     const isRecord = read.by === "newest" ? (row: StoredRow) => isJsonObject(row.data) : () => true;
     const take = (row: StoredRow): boolean => {
       const data = row.data as TData;
-      if (isRecord(row) && takes(row) && (!read.accept || read.accept(data))) found.push(data);
+      if (isRecord(row) && row.orgId === orgId && takes(row) && (!read.accept || read.accept(data))) found.push(data);
       return found.length < limit;
     };
     const visit = (row: StoredRow): boolean => {
@@ -1191,7 +567,7 @@ export class IndexedDbShopStore implements ShopLocalDb {
     const after = lowerOpen && Array.isArray(lower) ? (lower.slice(2) as HeadOrder) : null;
     if (read.by === "heads" && read.marks && keyRange) {
       const runs = objectStore.index("headMarks");
-      await this.walkHeadMarks(runs, keyRange, { orgId, scope, marks: read.marks, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
+      await this.walkHeadMarks(runs, keyRange, { org, scope, marks: read.marks, after }, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     } else if (keyRange) await this.walkInBatches(index, keyRange, { lower, lowerOpen, upper }, walkedKey, Math.min(limit, PAGE_BATCH_FIRST), nextBatch, visit);
     else await this.walkIndex(index, lower, lowerOpen, upper, visit);
     return found;
@@ -1206,18 +582,18 @@ export class IndexedDbShopStore implements ShopLocalDb {
   private async walkHeadMarks(
     index: IDBIndex,
     keyRange: typeof IDBKeyRange,
-    of: { orgId: string; scope: string; marks: readonly string[]; after: HeadOrder | null },
+    of: { org: number; scope: string; marks: readonly string[]; after: HeadOrder | null },
     firstBatch: number,
     nextBatch: (visited: number, previous: number) => number,
     visit: (row: StoredRow) => boolean,
   ): Promise<void> {
-    const { orgId, scope, after } = of;
+    const { org, scope, after } = of;
     const factory = this.factory();
     const orderIn = (row: StoredRow, word: string): HeadOrder =>
-      (row.ixHeadMarks?.find((key) => key[0] === orgId && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
+      (row.ixHeadMarks?.find((key) => key[0] === org && key[1] === scope && key[2] === word)?.slice(3) ?? [Number.POSITIVE_INFINITY, "", ""]) as HeadOrder;
     const runs = [...new Set(of.marks)].map((word) => ({
       word,
-      lower: (after ? [orgId, scope, word, ...after] : [orgId, scope, word]) as IDBValidKey,
+      lower: (after ? [org, scope, word, ...after] : [org, scope, word]) as IDBValidKey,
       lowerOpen: after !== null,
       rows: [] as StoredRow[],
       at: 0,
@@ -1229,13 +605,13 @@ export class IndexedDbShopStore implements ShopLocalDb {
     for (;;) {
       for (const run of runs) {
         if (run.ended || run.at < run.rows.length) continue;
-        const upper: IDBValidKey = [orgId, scope, run.word, []];
+        const upper: IDBValidKey = [org, scope, run.word, []];
         run.rows = (await requestResult(index.getAll(keyRange.bound(run.lower, upper, run.lowerOpen, false), run.batch))) as StoredRow[];
         run.at = 0;
         run.ended = run.rows.length < run.batch;
         const last = run.rows[run.rows.length - 1];
         if (last) {
-          run.lower = [orgId, scope, run.word, ...orderIn(last, run.word)];
+          run.lower = [org, scope, run.word, ...orderIn(last, run.word)];
           run.lowerOpen = true;
         }
         run.batch = Math.min(PAGE_BATCH_MAX, Math.max(1, nextBatch(visited, run.batch)));
@@ -1940,7 +1316,8 @@ export class IndexedDbShopStore implements ShopLocalDb {
             for (const dropped of DROPPED_INDEXES[store] ?? []) if (existing.indexNames.contains(dropped)) existing.deleteIndex(dropped);
             if (!byNewest && !existing.indexNames.contains(ORG_INDEX)) existing.createIndex(ORG_INDEX, ORG_INDEX, { unique: false });
             // A store without "newest" gets it first, its rows written again with their keys.
-            addMissingIndexes(existing, store);
+            const rewritten = addMissingIndexes(existing, store);
+            if (!rewritten && event.oldVersion < ORG_INDEX_KEYS_VERSION && ROW_STORE_SET.has(store)) moveIndexOrgKeys(existing);
             if (byNewest && existing.indexNames.contains(ORG_INDEX)) dropOrgIndex(existing);
           }
         }

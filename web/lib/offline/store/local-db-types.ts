@@ -29,7 +29,10 @@ export const LOCAL_DB_NAME = "tovani-local-shop";
 // to the running stock figures.
 // 11 added what each item sold per day (see sold-days), counted once from the
 // stored bills.
-export const LOCAL_DB_VERSION = 12;
+// 12 dropped the heads by their product's words: a search reads the items' words.
+// 13 began every derived index key with a 53-bit number of the organisation
+// (see org-index-key) instead of its id, the keys of every row moved in place.
+export const LOCAL_DB_VERSION = 13;
 
 /** The row stores carried by a `ShopSnapshot`, in its kv object. */
 export const SNAPSHOT_STORES = [
@@ -330,7 +333,7 @@ export interface LocalWritePlan<TResult> {
  *   (found from runs of its keys, not its rows) is read, at most `limit` entries of it;
  * - "listWord": inventory items one of whose words the stock list's search
  *   finds their product by starts with `prefix` (lower case), at most
- *   `limit` entries of each of its two runs (see `listWordRanges`);
+ *   `limit` entries of each of its runs (see `listWordRanges`);
  * - "price": inventory items whose sell price is `paise`, at most `limit`;
  * - "ids": the rows of these ids that belong to the organisation;
  * - "product": inventory items whose product key (`productKeyOf`) is `productKey`;

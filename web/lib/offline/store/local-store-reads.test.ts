@@ -24,9 +24,9 @@ import { getLocalDb } from "./local-db";
 import { IndexedDbShopStore } from "./local-db-idb";
 import { LOCAL_DB_NAME, LOCAL_STORE_NAMES, type JsonObject, type LocalRow, type OutboxItem, type ShopMeta } from "./local-db-types";
 import { EXTRA_INDEXES, storedRow, type StoredRow } from "../indexes/local-db-indexes";
-import { itemSearchKeys } from "../indexes/item-search-words";
+import { itemSearchKeys, listWordKey } from "../indexes/item-search-words";
 import { indexEntriesOf } from "@/tests/support/index-cost";
-import { categoryWord, headKeysOf, productKeyOfRow, quickWord } from "../indexes/product-heads";
+import { categoryWord, defaultListWords, headKeysOf, itemListWords, productKeyOfRow, quickWord } from "../indexes/product-heads";
 import { repairOrphanedLocalWrites } from "../writes/local-write-repair";
 import { isSoldDayRecord } from "../indexes/sold-days";
 import { refreshOutboxSummary } from "../sync/sync-engine";
@@ -540,6 +540,8 @@ describe("the stock list from the product heads", () => {
     ["limit=1&q=shirt&category=apparel", []],
     ["limit=2&q=riverline%20999", []],
     ["limit=2&q=999", []],
+    // A price as the list shows it, in part or whole: its paise, rupees and groups are found through the price keys or walked.
+    ...["1099", "109900", "10", "1", "250.00", "%E2%82%B91%2C099", "099", "cotton%201099", "shirt%2000"].map((q): [string, JsonObject[]] => [`limit=1&q=${q}`, []]),
     ["limit=2&q=nothing", []],
     ["limit=1&quick=no-barcode", []],
     ["limit=1&quick=variants", []],
@@ -651,18 +653,19 @@ describe("the stock list from the product heads", () => {
 
 describe("what an item costs the indexes", () => {
   // [kind, the items written together (one product's sizes share it), the most index entries an item may have]:
-  // before, a head carried every word of its product in each scope besides its marks (36, 20 and 57 entries an item).
+  // before, a head carried every word of its product in each scope besides its marks (36, 20 and 57 entries an item),
+  // then each item its price's paise, rupees and first group as list words beside its price key (18, 15 and 27).
   const kinds: Array<[string, JsonObject[], number]> = [
     ["a single item with a barcode and a code", [inventoryItem("i-kurta", { name: "Cotton kurta 12", barcode: "8900000000012", sku: "CK-12", reorderLevel: 5 })], 18],
     [
       "the four sizes of a product",
       ["28", "30", "32", "34"].map((size) => inventoryItem(`i-jeans-${size}`, { name: "Denim jeans", productId: "p-jeans", productName: "Denim jeans", size, barcode: `89000000001${size}` })),
-      15,
+      13,
     ],
     [
       "an item with a brand, category, supplier and description",
       [inventoryItem("i-bottle", { name: "Steel water bottle 750 ml", barcode: "8900000000029", sku: "SWB-29", brand: "Riverline", categoryKey: "kitchen", subCategoryKey: "bottles", supplierName: "Ravi Traders", description: "Double walled, keeps cold for a day", color: "Blue" })],
-      27,
+      25,
     ],
   ];
 
@@ -684,6 +687,8 @@ describe("what an item costs the indexes", () => {
       // One entry per word of an item, none per scope or filter: a head's marks are its quick filters and category alone.
       const words = list.filter((entry) => entry.index === "words").map((entry) => JSON.stringify(entry.key));
       expect(new Set(words).size).toBe(words.length);
+      // No list word the price key answers (the items cost 50000 paise: "50000", "500", "500.00", "₹500.00").
+      expect(words.filter((key) => /"\\u0003(5|50|500|5000|50000)"/.test(key))).toEqual([]);
       expect(list.filter((entry) => entry.index === "headMarks").length).toBeLessThanOrEqual(2 * 4);
     }
   });
@@ -866,6 +871,94 @@ describe("upgrading a store written before the read indexes", () => {
     expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 2, lowStock: 1, categories: { decor: 1, kitchen: 1 } });
   });
 
+  it("moves every row of a store of version 12 to index keys that carry a number for the organisation, each read answering as before", async () => {
+    const factory = new IDBFactory();
+    const NEXT_DOOR = "org-next-door";
+    const item = (orgId: string, id: string, name: string, barcode: string, branchId: string, quantity: number): LocalRow => ({
+      id,
+      orgId,
+      data: { id, name, barcode, branchId, quantity, reorderLevel: 4, sellPaise: "25000", categoryKey: "decor", supplierName: "Ravi Traders" },
+    });
+    const inventory = [item(ORG, "i-lamp", "Brass Lamp", "8900000000017", "b-1", 3), item(ORG, "i-mug", "Steel Mug", "8900000000024", "b-2", 9), item(NEXT_DOOR, "n-lamp", "Brass Lamp", "8900000000017", "b-9", 5)];
+    const sales: LocalRow[] = [
+      { id: "s-1", orgId: ORG, data: { id: "s-1", billNumber: "MAIN/25-26/000123", customerId: "c-1", createdAt: "2025-06-01T10:00:00.000Z" } },
+      { id: "s-9", orgId: NEXT_DOOR, data: { id: "s-9", billNumber: "MAIN/25-26/000123", customerId: "c-1", createdAt: "2025-06-02T10:00:00.000Z" } },
+    ];
+    const customers: LocalRow[] = [{ id: "c-1", orgId: ORG, data: { id: "c-1", name: "Asha", phone: "9876543210", gstin: "29ABCDE1234F1Z5" } }];
+    const returns: LocalRow[] = [{ id: "r-1", orgId: ORG, data: { id: "r-1", saleId: "s-1" } }];
+    // Version 12 began each derived key with the organisation's id; the heads are the product's own.
+    const asVersion12 = (store: "inventory" | "sales" | "customers" | "returns", row: LocalRow): Record<string, unknown> => {
+      const stored: Record<string, unknown> = { ...storedRow(store, row), ...(store === "inventory" ? headKeysOf(row.orgId, productKeyOfRow(row), [row]).get(row.id) : {}) };
+      if (store === "inventory") {
+        // Version 12 kept every list word beside the price key, the price's own digits ("25000", "250") among them.
+        const words = itemSearchKeys(row.data as JsonObject);
+        const own = new Set([...words, ...defaultListWords()]);
+        for (const word of itemListWords(row.data as JsonObject)) if (!own.has(word)) words.push(listWordKey(word));
+        stored.ixWords = words.map((word) => [row.orgId, word]);
+      }
+      const byId = (key: unknown) => (Array.isArray(key) && typeof key[0] === "number" ? [row.orgId, ...key.slice(1)] : key);
+      for (const [field, value] of Object.entries(stored)) {
+        if (field.startsWith("ix") && Array.isArray(value)) stored[field] = Array.isArray(value[0]) ? value.map(byId) : byId(value);
+      }
+      return stored;
+    };
+    const old = await openOldVersion(factory, 12, () => true, (store) => store !== "sales" && store !== "inventory");
+    await putRows(old, "inventory", inventory.map((row) => asVersion12("inventory", row)));
+    await putRows(old, "sales", sales.map((row) => asVersion12("sales", row)));
+    await putRows(old, "customers", customers.map((row) => asVersion12("customers", row)));
+    await putRows(old, "returns", returns.map((row) => asVersion12("returns", row)));
+    old.close();
+
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory });
+    const snapshot = await store.exportShopSnapshot(ORG);
+    expect(snapshot.kv.inventory).toEqual(inventory.slice(0, 2));
+    expect(snapshot.kv.sales).toEqual([sales[0]]);
+    expect(snapshot.kv.customers).toEqual(customers);
+    expect(snapshot.kv.returns).toEqual(returns);
+    // No derived key names an organisation by its id any more.
+    const raw = await new Promise<Array<Record<string, unknown>>>((resolve, reject) => {
+      const request = factory.open(LOCAL_DB_NAME);
+      request.onsuccess = () => {
+        const tx = request.result.transaction(["inventory", "sales", "customers", "returns"]);
+        const found: Array<Record<string, unknown>> = [];
+        for (const name of ["inventory", "sales", "customers", "returns"]) {
+          const all = tx.objectStore(name).getAll();
+          all.onsuccess = () => found.push(...(all.result as Array<Record<string, unknown>>));
+        }
+        tx.oncomplete = () => (request.result.close(), resolve(found));
+        tx.onerror = () => reject(tx.error);
+      };
+      request.onerror = () => reject(request.error);
+    });
+    expect(raw).toHaveLength(7);
+    const keysById = raw.flatMap((record) => Object.entries(record).filter(([field]) => field.startsWith("ix") && field !== "ixPending" && field !== "ixTime").map(([, value]) => JSON.stringify(value)));
+    expect(keysById.length).toBeGreaterThan(10);
+    expect(keysById.filter((keys) => keys.includes(ORG) || keys.includes(NEXT_DOOR))).toEqual([]);
+    // An item's words are those a write of today gives it: the list words its price key answers are gone.
+    for (const row of inventory) expect(raw.find((record) => record.id === row.id)?.ixWords).toEqual(storedRow("inventory", row).ixWords);
+    expect(await store.readRows("inventory", ORG, { by: "listWord", prefix: "250", limit: 10 })).toEqual([inventory[0]?.data, inventory[1]?.data]);
+    expect(await store.headWordsOf(ORG, "*", "250", 16, 10)).toEqual({ words: ["25000"], entries: 2, exact: true });
+    // Every read by a derived key answers the organisation's own rows, as before the upgrade.
+    expect(await store.readRows("inventory", ORG, { by: "code", code: "8900000000017" })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", NEXT_DOOR, { by: "code", code: "8900000000017" })).toEqual([inventory[2]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "word", prefixes: ["bra"], limit: 10 })).toEqual([inventory[0]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "listWord", prefix: "ravi", limit: 10 })).toEqual([inventory[0]?.data, inventory[1]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10 })).toEqual([inventory[0]?.data, inventory[1]?.data]);
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 10, marks: [quickWord("low")] })).toEqual([inventory[0]?.data]);
+    expect(await store.headWordsOf(ORG, "*", "bra", 16, 10)).toEqual({ words: ["brass"], entries: 1, exact: true });
+    const levels: Array<[number, string[]]> = [];
+    await store.walkStock(ORG, "*", (ids, quantity) => levels.push([quantity, ids]) < 9);
+    expect(levels).toEqual([[9, ["i-mug"]], [3, ["i-lamp"]]]);
+    expect(await store.readRows("sales", ORG, { by: "bill", billNumber: "MAIN/25-26/000123" })).toEqual([sales[0]?.data]);
+    expect(await store.readRows("sales", ORG, { by: "customer", customerId: "c-1" })).toEqual([sales[0]?.data]);
+    expect(await store.readRows("customers", ORG, { by: "phone", mobile: "9876543210" })).toEqual([customers[0]?.data]);
+    expect(await store.readRows("returns", ORG, { by: "sale", saleId: "s-1" })).toEqual([returns[0]?.data]);
+    // A write after the upgrade lands beside the moved rows under the same keys.
+    await store.putOne("inventory", item(ORG, "i-bowl", "Brass Bowl", "8900000000031", "b-1", 1));
+    expect((await store.readRows<JsonObject>("inventory", ORG, { by: "word", prefixes: ["brass"], limit: 10 })).map((row) => row.id)).toEqual(["i-bowl", "i-lamp"]);
+  });
+
   it("reads the sales of a store of version 8 through \"newest\" once their organisation index is dropped, every row kept", async () => {
     const factory = new IDBFactory();
     // Version 8: every store with its organisation index and the read indexes of today but the later stock index.
@@ -981,5 +1074,45 @@ describe("which of a page's ids the store may hold", () => {
     const store = new IndexedDbShopStore({ factory: new IDBFactory() });
     if (held.length > 0) await store.putAll("sales", held.map(row));
     expect(await store.idsMaybeStored("sales", ORG, [...asked].reverse())).toEqual(expected);
+  });
+});
+
+describe("a page of items written after the pages before it", () => {
+  const ORG = "org-pull";
+  const item = (index: number, quantity = 5): LocalRow => {
+    const id = `i-${String(index).padStart(4, "0")}`;
+    return { id, orgId: ORG, data: { id, name: `Cotton kurta ${index}`, productId: `p-${Math.floor(index / 3)}`, branchId: "b-1", quantity, sellPaise: "49900" } };
+  };
+  const items = (from: number, count: number, quantity?: number) => Array.from({ length: count }, (_, at) => item(from + at, quantity));
+
+  afterEach(() => vi.restoreAllMocks());
+
+  it("asks the store for none of its own rows when it holds none of them, and still for each when it holds them", async () => {
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const store = new IndexedDbShopStore({ factory: new IDBFactory() });
+    await store.putAll("inventory", items(0, 121));
+    let asked = 0;
+    const get = IDBObjectStore.prototype.get;
+    vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore["get"]>) {
+      if (this.name === "inventory") asked += 1;
+      return get.apply(this, args);
+    });
+    // The next page of a first pull, in id order: a product (p-40) begun on the page before.
+    await store.putAll("inventory", items(121, 119));
+    expect(asked).toBe(0);
+    // The same page again (a later pull) replaces rows it holds: each is read, so the figures move by the difference.
+    await store.putAll("inventory", items(121, 119, 7));
+    expect(asked).toBe(119);
+    vi.restoreAllMocks();
+    // The figures and heads are those of the same rows written at once.
+    const atOnce = new IndexedDbShopStore({ factory: new IDBFactory() });
+    await atOnce.putAll("inventory", [...items(0, 121), ...items(121, 119, 7)]);
+    expect(await store.catalogFigures(ORG, "*")).toMatchObject({ products: 80, variants: 240 });
+    expect(await store.catalogFigures(ORG, "*")).toEqual(await atOnce.catalogFigures(ORG, "*"));
+    expect(await store.stockSnapshot(ORG, null)).toEqual(await atOnce.stockSnapshot(ORG, null));
+    expect(await store.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 100 })).toEqual(await atOnce.readRows("inventory", ORG, { by: "heads", scope: "*", limit: 100 }));
+    const variants = await store.readRows("inventory", ORG, { by: "product", productKey: "p-40" });
+    expect(variants.map((data) => (data as JsonObject).id)).toEqual(["i-0120", "i-0121", "i-0122"]);
+    vi.unstubAllGlobals();
   });
 });
