@@ -514,8 +514,19 @@ async function usableCounter(program, startedAt, code) {
 // ---------------------------------------------------------------------------
 // One size: its seeded stub, its program profile and its figures
 
-/** The shop's organisation, printing on `paperSize`. */
-const organization = (paperSize) => counterShop({ paperSize });
+/**
+ * The shop's organisation, printing on `paperSize`, keeping books as the
+ * seeded wholesaler does (the accounts module on, the GST registration it
+ * had, `taxInvoice`), so that its books can be timed at size.
+ */
+const organization = (paperSize, taxInvoice) => {
+  const shop = counterShop({ paperSize });
+  return {
+    ...shop,
+    enabledModules: { ...shop.enabledModules, accounts: true },
+    settings: { ...shop.settings, shop: { ...shop.settings.shop, ...(taxInvoice ? { taxInvoice } : {}) } },
+  };
+};
 
 /**
  * A size's shop: a stub of its own seeded at that size (printing 80 mm), a
@@ -525,7 +536,9 @@ const organization = (paperSize) => counterShop({ paperSize });
 async function seedShop(size, stub) {
   await surface(stub, "POST", "/reset");
   const seeded = await surface(stub, "POST", "/scale", { size });
-  await surface(stub, "POST", "/organization", organization("80mm"));
+  // The registration the seeded shop bills under, kept through the organisation's changes.
+  const { taxInvoice } = (await surface(stub, "POST", "/organization", {})).organization.settings?.shop ?? {};
+  await surface(stub, "POST", "/organization", organization("80mm", taxInvoice));
   console.log(`\nSize ${size}: ${seeded.items} items, ${seeded.customers} customers, ${seeded.bills} bills (seed ${seeded.seed})`);
   const items = seeded.sampleItems;
   let next = 0;
@@ -533,6 +546,7 @@ async function seedShop(size, stub) {
     size,
     stub,
     seeded,
+    taxInvoice,
     relay: passingRelay(Number(new URL(stub.origin).port)),
     home: mkdtempSync(join(tmpdir(), `vantrel-scale-${size}-`)),
     sample: () => items[next++ % items.length],
@@ -880,7 +894,7 @@ async function memoryOverBills(context, shop) {
   }
   for (const at of checkpoints) shop.memory.set(`web process PSS after ${at} bills`, pss.has(at) ? { value: pss.get(at), unit: "MB" } : { failed: `${made} bills made`, unit: "MB" });
   const reached = [...pss.keys()];
-  if (reached.length > 1) shop.memory.set(`  grown from the ${reached[0]}th bill to the ${reached.at(-1)}th`, { value: pss.get(reached.at(-1)) - pss.get(reached[0]), unit: "MB" });
+  if (reached.length > 1) shop.memory.set(`  grown from the ${reached[0]}th bill to the last reached`, { value: pss.get(reached.at(-1)) - pss.get(reached[0]), unit: "MB" });
 }
 
 // In the page: the status chip's words.
@@ -985,12 +999,12 @@ async function dayOne(context, shop) {
     removeScratch(home);
   }
   const refusedAt = kept.refused.length > 0 ? Math.max(...kept.refused) : null;
-  // A bill's way to the server has no CPU of its own beside it: the first pull's fills that span.
   const fileTimed = (name, timings, withCpu = true) => {
     const entry = timings.length > 0 ? medianTimed(timings) : null;
     figures.set(name, entry ? { value: entry.ms, unit: "ms" } : refusedAt !== null ? { refused: refusedAt, unit: "ms" } : { failed: "none made", unit: "ms" });
-    if (withCpu && entry) figures.set(cpuRow(name), { cpu: entry.cpu, unit: "cpu" });
+    if (withCpu) figures.set(cpuRow(name), entry ? { cpu: entry.cpu, unit: "cpu" } : refusedAt !== null ? { refused: refusedAt, unit: "cpu" } : { failed: "none made", unit: "cpu" });
   };
+  // A bill's way to the server has no CPU of its own beside it: the first pull's fills that span.
   fileTimed(`day one: scan to line (median)`, kept.scans);
   fileTimed(`day one: Save & print 80 mm to last byte (median)`, kept.prints);
   fileTimed(`day one: bill to the server from the press (median)`, kept.toServer, false);
@@ -1042,6 +1056,7 @@ const BOOK_VIEWS = [
     ready: `return ${GSTR1_BUTTONS}.every((node) => !node.disabled) && !!document.querySelector('[data-testid=prep-status-GSTR1]');`,
   },
 ];
+const BOOKS_GATE = "the accounts module off, or no right to view the accounts";
 const bookFigure = (view) => `${view.name} (median of ${PAGE_SAMPLES})`;
 
 // In the page: clicks args[0] and waits (on every change of the page and
@@ -1084,8 +1099,18 @@ const CLICK_AND_WAIT = `
  * (the navigation to what is clicked untimed).
  */
 async function bookView(program, view) {
-  if (!view.click) return withCpu(program, () => changePage(program, [view.name, view.path, view.ready]));
-  await changePage(program, [view.name, view.path, view.listed]);
+  // The books' gate (the module off, no right) answers at once instead of waiting out the bound.
+  const orGate = (predicate) => `if (document.querySelector('[data-testid=books-gate]')) return true; ${predicate}`;
+  const gated = async () => {
+    if (await program.shell.run("return !!document.querySelector('[data-testid=books-gate]');")) throw new Error(`${view.name}: the books are closed to this shop (${BOOKS_GATE})`);
+  };
+  if (!view.click) {
+    const timed = await withCpu(program, () => changePage(program, [view.name, view.path, orGate(view.ready)]));
+    await gated();
+    return timed;
+  }
+  await changePage(program, [view.name, view.path, orGate(view.listed)]);
+  await gated();
   const cpuBefore = cpuSnapshot(program.shell);
   const script = CLICK_AND_WAIT.replace("BUSY_NEEDED", view.busy ? "true" : "false").replace("{ BUSY }", `{ ${view.busy ?? "return false;"} }`).replace("{ READY }", `{ ${view.ready} }`);
   // Within one call's wait (the driver's own bound on a script).
@@ -1282,7 +1307,7 @@ async function measureRound(context, shop, round) {
 
     // Save & print on A4: the shop's paper changed, which a restart brings in.
     if (everything && share(PRINTS, round) > 0) {
-      await surface(stub, "POST", "/organization", organization("A4"));
+      await surface(stub, "POST", "/organization", organization("A4", shop.taxInvoice));
       try {
         await endProgram(program);
         program = await startProgram(context, shop);
@@ -1295,7 +1320,7 @@ async function measureRound(context, shop, round) {
           }
         });
       } finally {
-        await surface(stub, "POST", "/organization", organization("80mm"));
+        await surface(stub, "POST", "/organization", organization("80mm", shop.taxInvoice));
       }
     }
   } catch (error) {
