@@ -1040,9 +1040,13 @@ const BOOK_VIEWS = [
     ready: "return /[0-9]/.test(document.querySelector('[data-testid=trial-balance-total-debit]')?.textContent ?? '') || !!document.querySelector('[data-testid=trial-balance-empty]');",
   },
   {
-    name: "books: a party's ledger (from the click)",
+    name: "books: a customer's ledger (from the click)",
     path: books("accounts", "parties"),
-    listed: "return !!document.querySelector('[data-testid=party-row] button');",
+    // The parties open on the suppliers: the customers' list asked for (the second role button), untimed.
+    listed: "return document.querySelectorAll('[data-testid=books-parties] button[aria-pressed]').length > 1;",
+    choose: "document.querySelectorAll('[data-testid=books-parties] button[aria-pressed]')[1].click(); return true;",
+    chosen: "return !!document.querySelector('[data-testid=party-row] button') || !!document.querySelector('[data-testid=parties-empty]');",
+    nothing: "[data-testid=parties-empty]",
     click: "[data-testid=party-row] button",
     ready: "return !!document.querySelector('[data-testid=ledger-sheet-totals]');",
   },
@@ -1111,6 +1115,11 @@ async function bookView(program, view) {
   }
   await changePage(program, [view.name, view.path, orGate(view.listed)]);
   await gated();
+  if (view.choose) {
+    await program.shell.run(view.choose);
+    await whenInPage(program, `${view.name}: the list`, view.chosen, LIMIT.step);
+  }
+  if (view.nothing && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.nothing)});`))) throw new Error(`${view.name}: the list is empty`);
   const cpuBefore = cpuSnapshot(program.shell);
   const script = CLICK_AND_WAIT.replace("BUSY_NEEDED", view.busy ? "true" : "false").replace("{ BUSY }", `{ ${view.busy ?? "return false;"} }`).replace("{ READY }", `{ ${view.ready} }`);
   // Within one call's wait (the driver's own bound on a script).
