@@ -1038,6 +1038,7 @@ const BOOK_VIEWS = [
     name: "books: trial balance",
     path: books("accounts", "trial-balance"),
     ready: "return /[0-9]/.test(document.querySelector('[data-testid=trial-balance-total-debit]')?.textContent ?? '') || !!document.querySelector('[data-testid=trial-balance-empty]');",
+    empty: "[data-testid=trial-balance-empty]",
   },
   {
     name: "books: a customer's ledger (from the click)",
@@ -1111,6 +1112,7 @@ async function bookView(program, view) {
   if (!view.click) {
     const timed = await withCpu(program, () => changePage(program, [view.name, view.path, orGate(view.ready)]));
     await gated();
+    if (view.empty && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.empty)});`))) console.log(`    (${view.name}: empty for the period)`);
     return timed;
   }
   await changePage(program, [view.name, view.path, orGate(view.listed)]);
@@ -1119,7 +1121,7 @@ async function bookView(program, view) {
     await program.shell.run(view.choose);
     await whenInPage(program, `${view.name}: the list`, view.chosen, LIMIT.step);
   }
-  if (view.nothing && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.nothing)});`))) throw new Error(`${view.name}: the list is empty`);
+  if (view.nothing && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.nothing)});`))) throw new Error(`${view.name}: no parties in the books`);
   const cpuBefore = cpuSnapshot(program.shell);
   const script = CLICK_AND_WAIT.replace("BUSY_NEEDED", view.busy ? "true" : "false").replace("{ BUSY }", `{ ${view.busy ?? "return false;"} }`).replace("{ READY }", `{ ${view.ready} }`);
   // Within one call's wait (the driver's own bound on a script).
