@@ -1107,7 +1107,7 @@ async function bookView(program, view) {
   // The books' gate (the module off, no right) answers at once instead of waiting out the bound.
   const orGate = (predicate) => `if (document.querySelector('[data-testid=books-gate]')) return true; ${predicate}`;
   const gated = async () => {
-    if (await program.shell.run("return !!document.querySelector('[data-testid=books-gate]');")) throw new Error(`${view.name}: the books are closed to this shop (${BOOKS_GATE})`);
+    if (await program.shell.run("return !!document.querySelector('[data-testid=books-gate]');")) throw new Error(`books closed: ${BOOKS_GATE}`);
   };
   if (!view.click) {
     const timed = await withCpu(program, () => changePage(program, [view.name, view.path, orGate(view.ready)]));
@@ -1121,13 +1121,13 @@ async function bookView(program, view) {
     await program.shell.run(view.choose);
     await whenInPage(program, `${view.name}: the list`, view.chosen, LIMIT.step);
   }
-  if (view.nothing && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.nothing)});`))) throw new Error(`${view.name}: no parties in the books`);
+  if (view.nothing && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.nothing)});`))) throw new Error("no parties in the books");
   const cpuBefore = cpuSnapshot(program.shell);
   const script = CLICK_AND_WAIT.replace("BUSY_NEEDED", view.busy ? "true" : "false").replace("{ BUSY }", `{ ${view.busy ?? "return false;"} }`).replace("{ READY }", `{ ${view.ready} }`);
   // Within one call's wait (the driver's own bound on a script).
   const limitMs = Math.min(LIMIT.step, 50000);
   const seen = await program.shell.run(script, view.click, limitMs, FAILED_PAGE);
-  if (seen?.missing) throw new Error(`${view.name}: nothing to click at ${view.click}`);
+  if (seen?.missing) throw new Error(`nothing at ${view.click}`);
   if (seen?.failed) {
     program.shop.failedPages += 1;
     throw new Error(`${view.name}: the page says "${FAILED_PAGE}"`);
