@@ -906,22 +906,30 @@ async function serverSales(stub) {
 }
 
 /**
- * Watches the stub (every second) for bills beyond the `before` it held:
- * `arrived(k)` answers when the k-th such bill was first seen there (or
- * undefined), `stop()` ends the watch. A bill's time to reach the server is
- * read to within the second and the stub's answer to the look.
+ * Watches the stub for bills beyond the `before` it held, every second while
+ * a bill saved (`saved()` as each is about to be) is not yet seen there, so that the
+ * looks (tens of milliseconds of the stub's time at L, its items listed too)
+ * stay off the first pull otherwise: `arrived(k)` answers when the k-th such
+ * bill was first seen there (or undefined), `stop()` ends the watch. A bill's
+ * time to reach the server is read to within the second and the look.
  */
 function watchServerBills(stub, before) {
   const seenAt = [];
+  let made = 0;
   let stopped = false;
   const watching = (async () => {
     while (!stopped) {
-      const count = await serverSales(stub).catch(() => before);
-      while (seenAt.length < count - before) seenAt.push(Date.now());
+      if (seenAt.length < made) {
+        const count = await serverSales(stub).catch(() => before);
+        while (seenAt.length < count - before) seenAt.push(Date.now());
+      }
       await sleep(1000);
     }
   })();
   return {
+    saved: () => {
+      made += 1;
+    },
     arrived: (k) => seenAt[k - 1],
     stop: async () => {
       stopped = true;
@@ -969,6 +977,8 @@ async function dayOne(context, shop) {
       const scans = [];
       for (let line = index === 0 ? 1 : 0; line < 2; line += 1) scans.push(await scan(program, sample().barcode));
       const chip = await program.shell.run(CHIP_TEXT);
+      // Watched from before the press (its settling), so that a bill quicker to the server than to paper is seen when it lands.
+      server.saved();
       const print = await saveAndPrint(program);
       const refused = loadRefusal(started);
       bills.push({ print, refused });
