@@ -652,7 +652,7 @@ async function figure(figures, name, unit, fn, program, from = null) {
     await tellFailure(error, program);
   }
   const cpu = figures.get(cpuRow(name))?.cpu;
-  console.log(`  ${name}: ${show(figures.get(name))}${cpu ? ` (CPU s, program | web process: ${cpuText(cpu)})` : ""}`);
+  console.log(`  ${name}: ${told(figures.get(name))}${cpu ? ` (CPU s, program | web process: ${cpuText(cpu)})` : ""}`);
 }
 
 /**
@@ -691,6 +691,9 @@ async function takeSamples(shop, round, name, unit, fn, program) {
   }
   console.log(`  ${name}: ${told.join(", ") || "no sample"}`);
 }
+
+/** A figure as the run's log tells it: a refused one with what was taken at that load (never a figure in the table). */
+const told = (entry) => (entry?.refused !== undefined && typeof entry.value === "number" ? `${show(entry)} (taken at that load: ${show({ value: entry.value, unit: entry.unit })})` : show(entry));
 
 function show(entry) {
   if (!entry) return "-";
@@ -744,7 +747,7 @@ async function firstSignIn(context, shop) {
     figures.set("first sign-in: CPU of the program", timedFigure(programCpuSeconds(program.shell) - cpuBefore, "s", signInAt));
     figures.set("first sign-in: bytes pulled", { value: relay.received / 1024 / 1024, unit: "MB" });
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
-    for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${told(figures.get(name))}`);
     // The year's bills come down after the catalogue, page by page, while the
     // counter is usable; the counter's figures (in the rounds) are taken once
     // they are in, so that they measure a bill, not a bill beside the first pull.
@@ -788,11 +791,11 @@ async function firstSignIn(context, shop) {
     figures.set("  bytes pulled / the shop's own data", { value: Number((pulledMb / ownMb).toFixed(2)), unit: "" });
     const pullNames = ["first sign-in to the year's bills: bytes pulled", "  the shop's own data (its records as JSON)", "  bytes pulled / the shop's own data"];
     for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS", ...pullNames]) {
-      console.log(`  ${name}: ${show(figures.get(name))}`);
+      console.log(`  ${name}: ${told(figures.get(name))}`);
     }
     figures.set("device store (webview storage)", { value: folderMb(join(shop.home, "data", "com.tovani.shop")), unit: "MB" });
     figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
-    for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${told(figures.get(name))}`);
     // Where the device store's bytes are: its database, the database's write-ahead log, the rest.
     for (const file of largeFiles(join(shop.home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
