@@ -25,15 +25,36 @@
 // the row on screen). Each figure is the median of all its samples, each
 // sample printed by round.
 //
+// Each size also gets, once: a day one on another new computer (bills
+// scanned, Save & print pressed while the first pull runs: scan to line,
+// Save & print to paper, the bill's time to reach the server, and what the
+// status chip says meanwhile; SCALE_DAYONE=0 leaves it out) and the web
+// process's memory over a day of bills (after 10, 100, 200 and 300 bills;
+// SCALE_MEMORY_BILLS). The rounds also time the books at size: the
+// customers page, the books' overview, the trial balance, a party's ledger
+// and GSTR-1's preparation, each from the navigation or the click to its
+// figures on screen.
+//
+// Scans are sent as a keyboard-wedge scanner sends them: the code's keys a
+// millisecond apart and Enter, into the focused scan box (bench/wedge-scan.mjs).
+// Every timed figure has the CPU seconds of the program's processes, and of
+// its web processes, taken over the same span printed beside it. A figure
+// taken while the machine's 1-minute load was above its core count
+// (SCALE_LOAD_LIMIT to change that bound) is refused: printed as refused with
+// the load, never as a figure.
+//
 // Then each figure side by side with the ratio of the largest size to the
-// smallest. Passes or fails on nothing; a figure not reached within its
-// bound prints as "over N s" and the run goes on.
+// smallest. Run limited as well (BENCH_CORES, BENCH_CPU_QUOTA; bench/scale.sh
+// runs both), the limited run prints each figure beside the unlimited run's
+// (SCALE_UNLIMITED_RESULTS, a file the unlimited run writes and the limited one
+// reads) with their ratio. Passes or fails on nothing; a figure not reached
+// within its bound prints as "over N s" and the run goes on.
 //
 // Run with bench/scale.sh. The program's compiled-in export must point at the
 // origin in VANTREL_SERVER_ORIGIN, where a relay that counts the bytes passes
 // to the stub of the size being measured.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -45,7 +66,9 @@ import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 import { startStub, surface } from "./bench-stub.mjs";
+import { CORES, watchLoad } from "./machine-load.mjs";
 import { tracePageChange } from "./page-trace.mjs";
+import { sendAsScanner } from "./wedge-scan.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
@@ -62,6 +85,7 @@ const LIMIT = {
   sync: seconds("SCALE_SYNC_LIMIT_S", 600),
   offlineBills: seconds("SCALE_OFFLINE_BILLS_LIMIT_S", 900),
   bills: seconds("SCALE_BILLS_LIMIT_S", 900),
+  memoryBills: seconds("SCALE_MEMORY_BILLS_LIMIT_S", 3600),
 };
 // Rounds over the sizes that the per-bill and per-page samples are spread over.
 const ROUNDS = Math.max(1, Number(process.env.SCALE_ROUNDS ?? 5));
@@ -87,6 +111,18 @@ const withHistorySearch = everything || ONLY.has("history");
 const withOffline = (size) => process.env.SCALE_OFFLINE === "1" || (process.env.SCALE_OFFLINE !== "0" && size === "L");
 // A cashier's bill settles (its offer preview answers) before Save & print is pressed.
 const SETTLE_BEFORE_PRESS_MS = 1500;
+// Bills of a day whose web process memory is read after 10, 100, 200 and 300 (or these and the last).
+const MEMORY_BILLS = Number(process.env.SCALE_MEMORY_BILLS ?? 300);
+const memoryCheckpoints = (bills) => [...new Set([10, 100, 200, 300].filter((at) => at < bills).concat(bills > 0 ? [bills] : []))];
+// Day one: bills made on a new computer while its first pull runs.
+const withDayOne = everything && process.env.SCALE_DAYONE !== "0";
+const DAYONE_BILLS = Math.max(1, Number(process.env.SCALE_DAYONE_BILLS ?? 5));
+// A timed figure taken while the 1-minute load is above this is refused.
+const LOAD_LIMIT = Number(process.env.SCALE_LOAD_LIMIT ?? CORES);
+const load = watchLoad();
+// Unlimited, this run writes its figures there; limited (BENCH_CORES, BENCH_CPU_QUOTA), it prints its own beside them.
+const LIMITED = Boolean(process.env.BENCH_CORES || process.env.BENCH_CPU_QUOTA);
+const UNLIMITED_RESULTS = process.env.SCALE_UNLIMITED_RESULTS ?? "";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => {
@@ -94,6 +130,11 @@ const median = (values) => {
   if (sorted.length === 0) return NaN;
   return sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
 };
+/** The median of timings ({ ms, cpu }): the median time, and the median of each CPU figure. */
+const medianTimed = (timings) => ({
+  ms: median(timings.map((timing) => timing.ms)),
+  cpu: { all: median(timings.map((timing) => timing.cpu.all)), web: median(timings.map((timing) => timing.cpu.web)) },
+});
 
 /** Of `total` samples spread over the rounds as evenly as can be, how many round `round` takes. */
 const share = (total, round) => Math.floor(((round + 1) * total) / ROUNDS) - Math.floor((round * total) / ROUNDS);
@@ -206,6 +247,40 @@ function programCpuByKind(session) {
     if (kind === "own") ticks[kind] += Number(fields[13]) + Number(fields[14]);
   }
   return { own: ticks.own / 100, web: ticks.web / 100, network: ticks.network / 100 };
+}
+
+/** Each of the program's processes' CPU ticks now (counted as programCpuSeconds counts them), and whether it is a web process. */
+function cpuSnapshot(session) {
+  const ticks = new Map();
+  for (const { pid, name, fields } of programProcesses(session)) {
+    const own = Number(fields[11]) + Number(fields[12]);
+    const children = name.startsWith("WebKit") ? 0 : Number(fields[13]) + Number(fields[14]);
+    ticks.set(pid, { ticks: own + children, web: name.startsWith("WebKitWebProces") });
+  }
+  return ticks;
+}
+
+/**
+ * CPU seconds of the program's processes, and of its web processes, since
+ * `before` (a cpuSnapshot): process by process, so that a web process that
+ * started meanwhile counts whole and one that ended takes nothing away.
+ */
+function cpuSince(session, before) {
+  let all = 0;
+  let web = 0;
+  for (const [pid, now] of cpuSnapshot(session)) {
+    const spent = now.ticks - (before.get(pid)?.ticks ?? 0);
+    all += spent;
+    if (now.web) web += spent;
+  }
+  return { all: all / 100, web: web / 100 };
+}
+
+/** `fn`'s answer (ms) with the program's CPU over it. */
+async function withCpu(program, fn) {
+  const before = cpuSnapshot(program.shell);
+  const ms = await fn();
+  return { ms, cpu: cpuSince(program.shell, before) };
 }
 
 function kib(pid, file, key) {
@@ -341,12 +416,17 @@ async function changePage(program, [name, path, ready]) {
 
 const CART_QTY = "[...document.querySelectorAll('[data-testid=cart-line-qty]')].reduce((sum, node) => sum + Number(node.textContent || 0), 0)";
 
-/** Scans `code` as a scanner types it; the time from the scan to its line on the bill. */
+// In the page: the scan box focused, as the counter leaves it after a scan; the bill's quantity.
+const FOCUS_SCAN_BOX = `const box = document.querySelector(${JSON.stringify(SCAN_FIELD)}); if (box && document.activeElement !== box) box.focus(); return ${CART_QTY};`;
+
+/** Scans `code` as a wedge scanner sends it into the focused scan box; the time from its first key to its line on the bill, with the program's CPU over it. */
 async function scan(program, code) {
-  const before = await program.shell.run(`return ${CART_QTY};`);
+  const before = await program.shell.run(FOCUS_SCAN_BOX);
+  const cpuBefore = cpuSnapshot(program.shell);
   const started = Date.now();
-  await program.shell.type(SCAN_FIELD, `${code}\uE007`);
-  return (await whenInPage(program, `the line of ${code}`, `return ${CART_QTY} > ${before};`, LIMIT.step)) - started;
+  await sendAsScanner(program.shell, code);
+  const ms = (await whenInPage(program, `the line of ${code}`, `return ${CART_QTY} > ${before};`, LIMIT.step)) - started;
+  return { ms, cpu: cpuSince(program.shell, cpuBefore) };
 }
 
 // In the page: picks the listed product named args[0], else (a product with
@@ -367,14 +447,16 @@ const PICK_LISTED = `
  */
 async function nameSearch(program, name) {
   const before = await program.shell.run(`return ${CART_QTY};`);
+  const cpuBefore = cpuSnapshot(program.shell);
   const started = Date.now();
   await program.shell.type(SCAN_FIELD, `${name}\uE007`);
   // Listed, or (the one product of that name) put on the bill at once.
   const option = `return [...document.querySelectorAll('[data-testid=billing-name-search] [role=option]')].some((node) => node.textContent.startsWith(${JSON.stringify(name)})) || ${CART_QTY} > ${before};`;
   const listedAt = await whenInPage(program, `the results for ${name}`, option, LIMIT.step);
+  const cpu = cpuSince(program.shell, cpuBefore);
   const request = await program.shell.run(NAMES_REQUEST, started).catch(() => null);
   await until(`${name} picked`, () => program.shell.run(PICK_LISTED, name, before), LIMIT.step, 300);
-  return { ms: listedAt - started, request: request && { ...request, listedAt, started } };
+  return { ms: listedAt - started, cpu, request: request && { ...request, listedAt, started } };
 }
 
 // In the page: the first request for the names asked since args[0] (wall-clock
@@ -393,18 +475,25 @@ function nameSearchParts({ request }) {
   return `typed and opened ${Math.round(sentAt - started)} ms, the request ${Math.round(answeredAt - sentAt)} ms, answer to results ${Math.round(listedAt - answeredAt)} ms`;
 }
 
-/** Presses Save & print once the bill has settled; the time from the press to the job's last byte at the printer. */
+/**
+ * Presses Save & print once the bill has settled; the time from the press to
+ * the job's last byte at the printer, with the program's CPU over it, and
+ * when it was pressed (wall clock).
+ */
 async function saveAndPrint(program) {
   await sleep(SETTLE_BEFORE_PRESS_MS);
   program.printer.jobs.length = 0;
+  const cpuBefore = cpuSnapshot(program.shell);
+  const pressedAt = Date.now();
   const pressed = performance.now();
   await program.shell.run(`document.querySelector('${SAVE_PRINT}').click(); return true;`);
   const [job] = await program.printer.waitForJobs(1, 0, LIMIT.step).catch(() => {
     throw new Over(LIMIT.step, "the print");
   });
+  const cpu = cpuSince(program.shell, cpuBefore);
   // The print handed over, the counter leaves for the saved bill's page: the next bill starts from there.
   await until("the saved bill's page", async () => (await program.shell.url()).includes("/invoices/_/"), LIMIT.step, 50);
-  return job.endedAt - pressed;
+  return { ms: job.endedAt - pressed, cpu, pressedAt };
 }
 
 async function openEditor(program) {
@@ -425,8 +514,19 @@ async function usableCounter(program, startedAt, code) {
 // ---------------------------------------------------------------------------
 // One size: its seeded stub, its program profile and its figures
 
-/** The shop's organisation, printing on `paperSize`. */
-const organization = (paperSize) => counterShop({ paperSize });
+/**
+ * The shop's organisation, printing on `paperSize`, keeping books as the
+ * seeded wholesaler does (the accounts module on, the GST registration it
+ * had, `taxInvoice`), so that its books can be timed at size.
+ */
+const organization = (paperSize, taxInvoice) => {
+  const shop = counterShop({ paperSize });
+  return {
+    ...shop,
+    enabledModules: { ...shop.enabledModules, accounts: true },
+    settings: { ...shop.settings, shop: { ...shop.settings.shop, ...(taxInvoice ? { taxInvoice } : {}) } },
+  };
+};
 
 /**
  * A size's shop: a stub of its own seeded at that size (printing 80 mm), a
@@ -436,7 +536,9 @@ const organization = (paperSize) => counterShop({ paperSize });
 async function seedShop(size, stub) {
   await surface(stub, "POST", "/reset");
   const seeded = await surface(stub, "POST", "/scale", { size });
-  await surface(stub, "POST", "/organization", organization("80mm"));
+  // The registration the seeded shop bills under, kept through the organisation's changes.
+  const { taxInvoice } = (await surface(stub, "POST", "/organization", {})).organization.settings?.shop ?? {};
+  await surface(stub, "POST", "/organization", organization("80mm", taxInvoice));
   console.log(`\nSize ${size}: ${seeded.items} items, ${seeded.customers} customers, ${seeded.bills} bills (seed ${seeded.seed})`);
   const items = seeded.sampleItems;
   let next = 0;
@@ -444,13 +546,16 @@ async function seedShop(size, stub) {
     size,
     stub,
     seeded,
+    taxInvoice,
     relay: passingRelay(Number(new URL(stub.origin).port)),
     home: mkdtempSync(join(tmpdir(), `vantrel-scale-${size}-`)),
     sample: () => items[next++ % items.length],
     failedPages: 0,
-    // Per size: the first sign-in and the stores; then memory, restart and offline.
+    // Per size: the first sign-in and the stores; then memory, restart and offline; day one; memory over a day's bills.
     signIn: new Map(),
     later: new Map(),
+    dayOne: new Map(),
+    memory: new Map(),
     // Per round: each figure's samples by round, and the stub's calls behind the bills and each page.
     samples: new Map(),
     bills: { requests: [], made: 0 },
@@ -467,10 +572,11 @@ async function serve(context, shop) {
   context.serving = shop;
 }
 
-async function startProgram(context, shop) {
+/** The program started on `shop`'s profile (or another computer's, at `home`). */
+async function startProgram(context, shop, home = shop.home) {
   const shell = await ShellSession.start({
     binary: BINARY,
-    home: shop.home,
+    home,
     env: { CUPS_SERVER: context.cups.env.CUPS_SERVER, CUPS_SERVERROOT: context.cups.env.CUPS_SERVERROOT, VANTREL_HARDWARE_ACCELERATION: "never" },
   });
   const program = { shell, printer: context.printer, shop };
@@ -503,46 +609,101 @@ async function tellFailure(error, program) {
   console.log(`    (${String(error?.message ?? error)}; the page: ${page})`);
 }
 
+// A timed figure's CPU row sits under it: the CPU seconds of the program's
+// processes and of its web processes over the same span.
+const CPU_ROW = " \u00b7 CPU";
+const cpuRow = (name) => `${name}${CPU_ROW}`;
+const cpuText = (cpu) => `${cpu.all.toFixed(2)} | ${cpu.web.toFixed(2)}`;
+const isTimed = (unit) => unit === "ms" || unit === "s";
+
+/** The load seen since `since` (ms) if it is above the bound: the figure taken then is refused. */
+function loadRefusal(since) {
+  const seen = load.highest(since);
+  return seen > LOAD_LIMIT ? seen : null;
+}
+
+/** A timed figure of `value` taken since `since`, or its refusal if the load was above the bound meanwhile. */
+function timedFigure(value, unit, since) {
+  const refused = isTimed(unit) ? loadRefusal(since) : null;
+  return refused === null ? { value, unit } : { refused, unit, value };
+}
+
 /**
- * Runs `fn` and files its answer (ms, or a figure) under `name`; an Over or a
- * failure is filed as such, with what it waited for and where the page stood,
- * and the run goes on.
+ * Runs `fn` and files its answer (ms, or a figure) under `name`, with the
+ * program's CPU over it (from `from`, a start time and a cpuSnapshot, when
+ * the figure counts from earlier than the call); an Over or a failure is
+ * filed as such, with what it waited for and where the page stood, and the
+ * run goes on. A figure taken above the load bound is filed as refused.
  */
-async function figure(figures, name, unit, fn, program) {
+async function figure(figures, name, unit, fn, program, from = null) {
+  const since = from?.at ?? Date.now();
+  const cpuBefore = from?.cpu ?? (unit === "ms" && program ? cpuSnapshot(program.shell) : null);
   try {
-    figures.set(name, { value: await fn(), unit });
+    // A figure that is a median of its own timings answers { ms, cpu }, the CPU its median of theirs.
+    const answer = await fn();
+    const ownCpu = typeof answer === "object" && answer !== null && "ms" in answer;
+    figures.set(name, timedFigure(ownCpu ? answer.ms : answer, unit, since));
+    if ((ownCpu && answer.cpu) || (cpuBefore && program)) {
+      const cpu = ownCpu ? answer.cpu : cpuSince(program.shell, cpuBefore);
+      figures.set(cpuRow(name), figures.get(name).refused !== undefined ? { refused: figures.get(name).refused, unit: "cpu", cpu } : { cpu, unit: "cpu" });
+    }
   } catch (error) {
     figures.set(name, failedFigure(error, unit));
     await tellFailure(error, program);
   }
-  console.log(`  ${name}: ${show(figures.get(name))}`);
+  const cpu = figures.get(cpuRow(name))?.cpu;
+  console.log(`  ${name}: ${told(figures.get(name))}${cpu ? ` (CPU s, program | web process: ${cpuText(cpu)})` : ""}`);
 }
 
 /**
- * Runs `fn`, which adds round `round`'s samples of `name` as it takes them;
- * a failure is kept (and told) beside the samples taken before it, and the
- * round goes on.
+ * Runs `fn`, which adds round `round`'s samples of `name` as it takes them
+ * (ms, or { ms, cpu }); a sample taken above the load bound is refused (told,
+ * never counted); a failure is kept (and told) beside the samples taken
+ * before it, and the round goes on.
  */
 async function takeSamples(shop, round, name, unit, fn, program) {
-  const entry = shop.samples.get(name) ?? { unit, rounds: [], failures: [] };
+  const entry = shop.samples.get(name) ?? { unit, rounds: [], cpu: [], refused: [], failures: [] };
   shop.samples.set(name, entry);
   const values = [];
+  const cpus = [];
   entry.rounds[round] = values;
+  entry.cpu[round] = cpus;
+  const told = [];
+  let since = Date.now();
   try {
-    await fn((value) => values.push(value));
+    await fn((sample) => {
+      const { ms, cpu } = typeof sample === "number" ? { ms: sample } : sample;
+      const refused = loadRefusal(since);
+      since = Date.now();
+      const text = `${show({ value: ms, unit })}${cpu ? ` (CPU ${cpuText(cpu)})` : ""}`;
+      if (refused !== null) {
+        entry.refused.push(refused);
+        told.push(`${text} refused (load ${refused.toFixed(1)} > ${LOAD_LIMIT})`);
+        return;
+      }
+      values.push(ms);
+      if (cpu) cpus.push(cpu);
+      told.push(text);
+    });
   } catch (error) {
     entry.failures.push(failedFigure(error, unit));
     await tellFailure(error, program);
   }
-  console.log(`  ${name}: ${values.map((value) => show({ value, unit })).join(", ") || "no sample"}`);
+  console.log(`  ${name}: ${told.join(", ") || "no sample"}`);
 }
+
+/** A figure as the run's log tells it: a refused one with what was taken at that load (never a figure in the table). */
+const told = (entry) => (entry?.refused !== undefined && typeof entry.value === "number" ? `${show(entry)} (taken at that load: ${show({ value: entry.value, unit: entry.unit })})` : show(entry));
 
 function show(entry) {
   if (!entry) return "-";
+  if (entry.refused !== undefined) return `refused ${entry.refused.toFixed(1)}`;
   if (entry.over !== undefined) return `over ${entry.over} s`;
   if (entry.silent) return "no answer";
   if (entry.failed !== undefined) return `failed (${entry.failed})`;
+  if (entry.unit === "cpu") return cpuText(entry.cpu);
   const { value, unit } = entry;
+  if (typeof value !== "number") return `${value}`;
   if (unit === "ms") return value >= 10000 ? `${(value / 1000).toFixed(1)} s` : `${Math.round(value)} ms`;
   if (unit === "s") return `${value.toFixed(1)} s`;
   if (unit === "MB") return `${value.toFixed(1)} MB`;
@@ -554,13 +715,12 @@ async function firstSignIn(context, shop) {
   const { stub, seeded, sample, relay } = shop;
   await serve(context, shop);
   let program = await startProgram(context, shop);
-  const track = (name, unit, fn) => figure(shop.signIn, name, unit, fn, program);
+  let fromSignIn = null;
+  const track = (name, unit, fn) => figure(shop.signIn, name, unit, fn, program, fromSignIn);
   const figures = shop.signIn;
   try {
     // First sign-in on a new computer.
-    await program.shell.waitFor("return !!document.querySelector('input[name=email]');", 30000);
-    await program.shell.type("input[name=email]", OWNER.email);
-    await program.shell.type("input[name=password]", OWNER.password);
+    await fillSignIn(program);
     const cpuBefore = programCpuSeconds(program.shell);
     const cpuByKindBefore = programCpuByKind(program.shell);
     let peakWebMb = 0;
@@ -569,6 +729,7 @@ async function firstSignIn(context, shop) {
     }, 1000);
     relay.received = 0;
     const signInAt = Date.now();
+    fromSignIn = { at: signInAt, cpu: cpuSnapshot(program.shell) };
     // Waits for what sign-in brings down, within the catalogue's bound counted from the sign-in (at least one step's).
     const sinceSignIn = async (what, fn) => {
       try {
@@ -583,10 +744,10 @@ async function firstSignIn(context, shop) {
       await sinceSignIn("the whole catalogue", async () => (await program.shell.run(COUNT_LOCAL_ROWS, "inventory", ORG_ID)) >= seeded.items);
       return Date.now() - signInAt;
     });
-    figures.set("first sign-in: CPU of the program", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
+    figures.set("first sign-in: CPU of the program", timedFigure(programCpuSeconds(program.shell) - cpuBefore, "s", signInAt));
     figures.set("first sign-in: bytes pulled", { value: relay.received / 1024 / 1024, unit: "MB" });
     figures.set("first sign-in: web process peak RSS", { value: peakWebMb, unit: "MB" });
-    for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    for (const name of ["first sign-in: CPU of the program", "first sign-in: bytes pulled", "first sign-in: web process peak RSS"]) console.log(`  ${name}: ${told(figures.get(name))}`);
     // The year's bills come down after the catalogue, page by page, while the
     // counter is usable; the counter's figures (in the rounds) are taken once
     // they are in, so that they measure a bill, not a bill beside the first pull.
@@ -619,8 +780,8 @@ async function firstSignIn(context, shop) {
       web: "  of it the web processes",
       network: "  of it the network process (IndexedDB)",
     };
-    figures.set("first sign-in to the year's bills protected: CPU", { value: programCpuSeconds(program.shell) - cpuBefore, unit: "s" });
-    for (const [kind, name] of Object.entries(cpuNames)) figures.set(name, { value: cpuByKind[kind] - cpuByKindBefore[kind], unit: "s" });
+    figures.set("first sign-in to the year's bills protected: CPU", timedFigure(programCpuSeconds(program.shell) - cpuBefore, "s", signInAt));
+    for (const [kind, name] of Object.entries(cpuNames)) figures.set(name, timedFigure(cpuByKind[kind] - cpuByKindBefore[kind], "s", signInAt));
     figures.set("first sign-in to the year's bills: web process peak RSS", { value: peakWebMb, unit: "MB" });
     // Everything the first pull brought, weighed against the shop's own records written as JSON.
     const pulledMb = relay.received / 1024 / 1024;
@@ -630,11 +791,11 @@ async function firstSignIn(context, shop) {
     figures.set("  bytes pulled / the shop's own data", { value: Number((pulledMb / ownMb).toFixed(2)), unit: "" });
     const pullNames = ["first sign-in to the year's bills: bytes pulled", "  the shop's own data (its records as JSON)", "  bytes pulled / the shop's own data"];
     for (const name of ["first sign-in to the year's bills protected: CPU", ...Object.values(cpuNames), "first sign-in to the year's bills: web process peak RSS", ...pullNames]) {
-      console.log(`  ${name}: ${show(figures.get(name))}`);
+      console.log(`  ${name}: ${told(figures.get(name))}`);
     }
     figures.set("device store (webview storage)", { value: folderMb(join(shop.home, "data", "com.tovani.shop")), unit: "MB" });
     figures.set("protected copy", { value: folderMb(protectedCopy), unit: "MB" });
-    for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${show(figures.get(name))}`);
+    for (const name of ["device store (webview storage)", "protected copy"]) console.log(`  ${name}: ${told(figures.get(name))}`);
     // Where the device store's bytes are: its database, the database's write-ahead log, the rest.
     for (const file of largeFiles(join(shop.home, "data", "com.tovani.shop"))) console.log(`    ${file.name}: ${file.mb.toFixed(1)} MB`);
 
@@ -661,26 +822,26 @@ async function firstSignIn(context, shop) {
     await endProgram(program);
     program = await startProgram(context, shop);
     const restartedAt = Date.now();
-    await later("restart to a usable counter", "ms", () => usableCounter(program, restartedAt, sample().barcode));
+    await figure(shop.later, "restart to a usable counter", "ms", () => usableCounter(program, restartedAt, sample().barcode), program, { at: restartedAt, cpu: cpuSnapshot(program.shell) });
 
     if (withOffline(shop.size)) {
       await endProgram(program);
       await relay.close();
       program = await startProgram(context, shop);
       const coldAt = Date.now();
-      await later("cold start without the server to a usable counter", "ms", () => usableCounter(program, coldAt, sample().barcode));
+      await figure(shop.later, "cold start without the server to a usable counter", "ms", () => usableCounter(program, coldAt, sample().barcode), program, { at: coldAt, cpu: cpuSnapshot(program.shell) });
       const pushedBefore = (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length;
       let savedOffline = 0;
       await later(`offline bill, Save & print to last byte (median of ${OFFLINE_BILLS})`, "ms", async () => {
-        const times = [];
+        const prints = [];
         const end = Date.now() + LIMIT.offlineBills;
         for (let index = 0; index < OFFLINE_BILLS && Date.now() < end; index += 1) {
           if (index > 0) await openEditor(program);
           if (index > 0) await scan(program, sample().barcode);
-          times.push(await saveAndPrint(program));
+          prints.push(await saveAndPrint(program));
           savedOffline += 1;
         }
-        return median(times);
+        return medianTimed(prints);
       });
       await relay.open();
       const backAt = Date.now();
@@ -700,6 +861,299 @@ async function firstSignIn(context, shop) {
     await endProgram(program);
     await relay.open().catch(() => undefined);
   }
+}
+
+/**
+ * The web process's memory over a day of bills on the computer that holds
+ * the shop: its PSS after 10, 100, 200 and 300 bills (SCALE_MEMORY_BILLS
+ * bills in all), and how much it grew from the 10th bill to the last.
+ */
+async function memoryOverBills(context, shop) {
+  if (MEMORY_BILLS <= 0) return;
+  await serve(context, shop);
+  console.log(`\nSize ${shop.size}: the web process's memory over ${MEMORY_BILLS} bills`);
+  const checkpoints = memoryCheckpoints(MEMORY_BILLS);
+  const pss = new Map();
+  const program = await startProgram(context, shop);
+  let made = 0;
+  try {
+    await counterReady(program, shop);
+    const end = Date.now() + LIMIT.memoryBills;
+    while (made < MEMORY_BILLS && Date.now() < end) {
+      // The counter's check left one line on the first bill.
+      await billOfTwo(program, shop, made === 0 ? 1 : 0);
+      await saveAndPrint(program);
+      made += 1;
+      if (!checkpoints.includes(made)) continue;
+      pss.set(made, programMemory(program.shell).web);
+      console.log(`  web process PSS after ${made} bills: ${pss.get(made).toFixed(1)} MB`);
+    }
+    if (made < MEMORY_BILLS) console.log(`  (${made} of ${MEMORY_BILLS} bills within ${LIMIT.memoryBills / 1000} s)`);
+  } catch (error) {
+    console.log(`  the bills stopped after ${made}:`);
+    await tellFailure(error, program);
+  } finally {
+    await endProgram(program);
+  }
+  for (const at of checkpoints) shop.memory.set(`web process PSS after ${at} bills`, pss.has(at) ? { value: pss.get(at), unit: "MB" } : { failed: `${made} bills made`, unit: "MB" });
+  const reached = [...pss.keys()];
+  if (reached.length > 1) shop.memory.set(`  grown from the ${reached[0]}th bill to the last reached`, { value: pss.get(reached.at(-1)) - pss.get(reached[0]), unit: "MB" });
+}
+
+// In the page: the status chip's words.
+const CHIP_TEXT = "return (document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '(no chip)').replace(/\\s+/g, ' ').trim();";
+
+/** The bills the stub holds for the shop (pushed and seeded). */
+async function serverSales(stub) {
+  return (await surface(stub, "GET", `/sync-state?organizationId=${ORG_ID}`)).sales.length;
+}
+
+/**
+ * Watches the stub for bills beyond the `before` it held, every second while
+ * a bill saved (`saved()` as each is about to be) is not yet seen there, so that the
+ * looks (tens of milliseconds of the stub's time at L, its items listed too)
+ * stay off the first pull otherwise: `arrived(k)` answers when the k-th such
+ * bill was first seen there (or undefined), `stop()` ends the watch. A bill's
+ * time to reach the server is read to within the second and the look.
+ */
+function watchServerBills(stub, before) {
+  const seenAt = [];
+  let made = 0;
+  let stopped = false;
+  const watching = (async () => {
+    while (!stopped) {
+      if (seenAt.length < made) {
+        const count = await serverSales(stub).catch(() => before);
+        while (seenAt.length < count - before) seenAt.push(Date.now());
+      }
+      await sleep(1000);
+    }
+  })();
+  return {
+    saved: () => {
+      made += 1;
+    },
+    arrived: (k) => seenAt[k - 1],
+    stop: async () => {
+      stopped = true;
+      await watching;
+    },
+  };
+}
+
+/**
+ * Day one at the size: another new computer signs in, and while its first
+ * pull runs (the year's bills not yet all on it) the counter bills: each
+ * bill's scans (first key to line), Save & print (press to the last byte at
+ * the printer), its time from the press to the server holding it (read from
+ * the stub), and what the status chip said as it was saved. A bill whose
+ * span saw the load above the bound is told and left out of the figures.
+ */
+async function dayOne(context, shop) {
+  const { stub, seeded, sample } = shop;
+  await serve(context, shop);
+  console.log(`\nSize ${shop.size}: day one, bills on a new computer while its first pull runs`);
+  const home = mkdtempSync(join(tmpdir(), `vantrel-scale-${shop.size}-day-one-`));
+  const figures = shop.dayOne;
+  const kept = { scans: [], prints: [], toServer: [], refused: [] };
+  const chips = [];
+  const before = await serverSales(stub);
+  const server = watchServerBills(stub, before);
+  const bills = [];
+  let program = null;
+  try {
+    program = await startProgram(context, shop, home);
+    await fillSignIn(program);
+    const signInAt = Date.now();
+    await program.shell.click("button[type=submit]");
+    await usableCounter(program, signInAt, sample().barcode);
+    console.log(`  usable counter ${Date.now() - signInAt} ms after sign-in`);
+    for (let index = 0; index < DAYONE_BILLS; index += 1) {
+      const down = await program.shell.run(COUNT_LOCAL_ROWS, "sales", ORG_ID);
+      if (down >= seeded.bills) {
+        console.log(`  the year's bills were all on the device after ${index} bills`);
+        break;
+      }
+      const started = Date.now();
+      if (index > 0) await openEditor(program);
+      // The counter's check left one line on the first bill.
+      const scans = [];
+      for (let line = index === 0 ? 1 : 0; line < 2; line += 1) scans.push(await scan(program, sample().barcode));
+      const chip = await program.shell.run(CHIP_TEXT);
+      // Watched from before the press (its settling), so that a bill quicker to the server than to paper is seen when it lands.
+      server.saved();
+      const print = await saveAndPrint(program);
+      const refused = loadRefusal(started);
+      bills.push({ print, refused });
+      chips.push(chip);
+      const told = [...scans.map((one) => `scan ${show({ value: one.ms, unit: "ms" })} (CPU ${cpuText(one.cpu)})`), `Save & print ${show({ value: print.ms, unit: "ms" })} (CPU ${cpuText(print.cpu)})`];
+      console.log(`  bill ${index + 1}, ${down} of ${seeded.bills} bills on the device: ${told.join(", ")}; the chip: "${chip}"${refused !== null ? `; refused (load ${refused.toFixed(1)} > ${LOAD_LIMIT})` : ""}`);
+      if (refused !== null) continue;
+      kept.scans.push(...scans);
+      kept.prints.push(print);
+    }
+    // Each bill on the server, or its bound.
+    const made = bills.length;
+    await until("the day's bills on the server", async () => server.arrived(made) !== undefined, LIMIT.sync, 500).catch((error) => tellFailure(error, program));
+    bills.forEach((bill, index) => {
+      const at = server.arrived(index + 1);
+      const line = at === undefined ? "not on the server" : `on the server ${show({ value: at - bill.print.pressedAt, unit: "ms" })} after the press`;
+      console.log(`  bill ${index + 1}: ${line}`);
+      if (at !== undefined && bill.refused === null) kept.toServer.push({ ms: at - bill.print.pressedAt, cpu: { all: NaN, web: NaN } });
+      if (bill.refused !== null) kept.refused.push(bill.refused);
+    });
+    if (kept.toServer.length < bills.filter((bill) => bill.refused === null).length) figures.set("day one: bills not on the server", { value: `${made - kept.toServer.length} of ${made}`, unit: "" });
+  } catch (error) {
+    console.log("  day one stopped here:");
+    await tellFailure(error, program);
+  } finally {
+    await server.stop();
+    if (program) await endProgram(program);
+    removeScratch(home);
+  }
+  const refusedAt = kept.refused.length > 0 ? Math.max(...kept.refused) : null;
+  const fileTimed = (name, timings, withCpu = true) => {
+    const entry = timings.length > 0 ? medianTimed(timings) : null;
+    figures.set(name, entry ? { value: entry.ms, unit: "ms" } : refusedAt !== null ? { refused: refusedAt, unit: "ms" } : { failed: "none made", unit: "ms" });
+    if (withCpu) figures.set(cpuRow(name), entry ? { cpu: entry.cpu, unit: "cpu" } : refusedAt !== null ? { refused: refusedAt, unit: "cpu" } : { failed: "none made", unit: "cpu" });
+  };
+  // A bill's way to the server has no CPU of its own beside it: the first pull's fills that span.
+  fileTimed(`day one: scan to line (median)`, kept.scans);
+  fileTimed(`day one: Save & print 80 mm to last byte (median)`, kept.prints);
+  fileTimed(`day one: bill to the server from the press (median)`, kept.toServer, false);
+  figures.set("day one: bills made while the first pull ran", { value: bills.length, unit: "" });
+  figures.set("day one: the chip said", { value: [...new Set(chips)].join(" / ") || "-", unit: "" });
+}
+
+// ---------------------------------------------------------------------------
+// The books at size: each view from its navigation, or for a party's ledger
+// and GSTR-1's preparation from the click, to its figures on screen; the
+// period is the seeded year's last whole month.
+
+/** The month before this one as the books' period (MMYYYY). */
+function lastWholeMonth(now = new Date()) {
+  const month = new Date(Date.UTC(now.getUTCFullYear(), now.getUTCMonth() - 1, 15));
+  return `${String(month.getUTCMonth() + 1).padStart(2, "0")}${month.getUTCFullYear()}`;
+}
+const BOOKS_PERIOD = lastWholeMonth();
+const books = (area, section) => `books/index.html?area=${area}${section ? `&section=${section}` : ""}&period=${BOOKS_PERIOD}`;
+const GSTR1_BUTTONS = "[...document.querySelectorAll('[data-testid^=prep-][data-testid$=-GSTR1]')].filter((node) => node.tagName === 'BUTTON')";
+
+const BOOK_VIEWS = [
+  { name: "customers page", path: "shop/b/_/customers/index.html", ready: "return document.querySelectorAll('[data-testid=customer-row]').length > 0;" },
+  {
+    name: "books: overview",
+    path: books("overview"),
+    // The profit's figure in, and the GST tile's count of the period's documents.
+    ready: "const profit = document.querySelector('[data-testid=tile-net-profit]')?.textContent ?? ''; const gst = document.querySelector('[data-testid=tile-gst]')?.textContent ?? ''; return /[0-9]/.test(profit) && !profit.includes('\u2026') && /[0-9]/.test(gst);",
+  },
+  {
+    name: "books: trial balance",
+    path: books("accounts", "trial-balance"),
+    ready: "return /[0-9]/.test(document.querySelector('[data-testid=trial-balance-total-debit]')?.textContent ?? '') || !!document.querySelector('[data-testid=trial-balance-empty]');",
+    empty: "[data-testid=trial-balance-empty]",
+  },
+  {
+    name: "books: a customer's ledger (from the click)",
+    path: books("accounts", "parties"),
+    // The parties open on the suppliers: the customers' list asked for (the second role button), untimed.
+    listed: "return document.querySelectorAll('[data-testid=books-parties] button[aria-pressed]').length > 1;",
+    choose: "document.querySelectorAll('[data-testid=books-parties] button[aria-pressed]')[1].click(); return true;",
+    chosen: "return !!document.querySelector('[data-testid=party-row] button') || !!document.querySelector('[data-testid=parties-empty]');",
+    nothing: "[data-testid=parties-empty]",
+    click: "[data-testid=party-row] button",
+    ready: "return !!document.querySelector('[data-testid=ledger-sheet-totals]');",
+  },
+  {
+    name: "books: GSTR-1 prepared (Draft, from the click)",
+    path: books("gst", "return-prep"),
+    listed: "return !!document.querySelector('[data-testid=prep-draft-GSTR1]:not([disabled])');",
+    click: "[data-testid=prep-draft-GSTR1]",
+    // The preparation runs with its row's buttons disabled; done once they are back and the row says its status.
+    busy: `return ${GSTR1_BUTTONS}.some((node) => node.disabled);`,
+    ready: `return ${GSTR1_BUTTONS}.every((node) => !node.disabled) && !!document.querySelector('[data-testid=prep-status-GSTR1]');`,
+  },
+];
+const BOOKS_GATE = "the accounts module off, or no right to view the accounts";
+const bookFigure = (view) => `${view.name} (median of ${PAGE_SAMPLES})`;
+
+// In the page: clicks args[0] and waits (on every change of the page and
+// every 20 ms) until READY holds, after BUSY has held once when there is a
+// BUSY; answers when it clicked and when it was ready (wall clock), null past
+// args[1] ms, or the page's failure.
+const CLICK_AND_WAIT = `
+  const [css, limitMs, failedText] = args;
+  const busy = () => { BUSY };
+  const ready = () => { READY };
+  const target = document.querySelector(css);
+  if (!target) return { missing: true };
+  let wasBusy = BUSY_NEEDED ? false : true;
+  const clickedAt = Date.now();
+  return await new Promise((resolve) => {
+    const check = () => {
+      try {
+        if (!wasBusy && busy()) wasBusy = true;
+        if (wasBusy && ready()) return finish({ clickedAt, at: Date.now() });
+      } catch {}
+      if ((document.querySelector('main')?.innerText ?? '').includes(failedText)) finish({ failed: true });
+    };
+    const observer = new MutationObserver(check);
+    const timer = setInterval(check, 20);
+    const stop = setTimeout(() => finish(null), limitMs);
+    function finish(value) {
+      observer.disconnect();
+      clearInterval(timer);
+      clearTimeout(stop);
+      resolve(value);
+    }
+    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    target.click();
+    check();
+  });`;
+
+/**
+ * One view of the books timed, with the program's CPU over the same span:
+ * the navigation to its figures, or, with a click, the click to its figures
+ * (the navigation to what is clicked untimed).
+ */
+async function bookView(program, view) {
+  // The books' gate (the module off, no right) answers at once instead of waiting out the bound.
+  const orGate = (predicate) => `if (document.querySelector('[data-testid=books-gate]')) return true; ${predicate}`;
+  const gated = async () => {
+    if (await program.shell.run("return !!document.querySelector('[data-testid=books-gate]');")) throw new Error(`books closed: ${BOOKS_GATE}`);
+  };
+  if (!view.click) {
+    const timed = await withCpu(program, () => changePage(program, [view.name, view.path, orGate(view.ready)]));
+    await gated();
+    if (view.empty && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.empty)});`))) console.log(`    (${view.name}: empty for the period)`);
+    return timed;
+  }
+  await changePage(program, [view.name, view.path, orGate(view.listed)]);
+  await gated();
+  if (view.choose) {
+    await program.shell.run(view.choose);
+    await whenInPage(program, `${view.name}: the list`, view.chosen, LIMIT.step);
+  }
+  if (view.nothing && (await program.shell.run(`return !!document.querySelector(${JSON.stringify(view.nothing)});`))) throw new Error("no parties in the books");
+  const cpuBefore = cpuSnapshot(program.shell);
+  const script = CLICK_AND_WAIT.replace("BUSY_NEEDED", view.busy ? "true" : "false").replace("{ BUSY }", `{ ${view.busy ?? "return false;"} }`).replace("{ READY }", `{ ${view.ready} }`);
+  // Within one call's wait (the driver's own bound on a script).
+  const limitMs = Math.min(LIMIT.step, 50000);
+  const seen = await program.shell.run(script, view.click, limitMs, FAILED_PAGE);
+  if (seen?.missing) throw new Error(`nothing at ${view.click}`);
+  if (seen?.failed) {
+    program.shop.failedPages += 1;
+    throw new Error(`${view.name}: the page says "${FAILED_PAGE}"`);
+  }
+  if (!seen) throw new Over(limitMs, view.name);
+  return { ms: seen.at - seen.clickedAt, cpu: cpuSince(program.shell, cpuBefore) };
+}
+
+/** The sign-in page of a new computer filled in with the owner's email and password, not yet sent. */
+async function fillSignIn(program) {
+  await program.shell.waitFor("return !!document.querySelector('input[name=email]');", 30000);
+  await program.shell.type("input[name=email]", OWNER.email);
+  await program.shell.type("input[name=password]", OWNER.password);
 }
 
 /** Waits until the program has had nothing from the server for `quietMs` (its start's calls done), at most `limitMs`; the time that took. */
@@ -745,14 +1199,16 @@ async function historySearch(program, shop) {
   const typed = inCase(number, shop.historySearches - 1);
   await changePage(program, PAGES[2]);
   await surface(shop.stub, "DELETE", "/requests");
+  const cpuBefore = cpuSnapshot(program.shell);
   const started = Date.now();
   await program.shell.type(HISTORY_SEARCH, typed);
   const typedAt = Date.now();
   const only = `const rows = [...document.querySelectorAll('[data-testid=invoice-row]')].map((row) => row.getAttribute('data-bill')); return rows.length === 1 && rows[0] === ${JSON.stringify(number)};`;
   const listedAt = await whenInPage(program, "the bill found", only, LIMIT.step);
+  const cpu = cpuSince(program.shell, cpuBefore);
   const request = await program.shell.run(HISTORY_REQUEST, started).catch(() => null);
   const stubMs = (await stubRequests(shop.stub)).filter((entry) => entry.path.endsWith("-invoices") && /[?&]q=/.test(entry.query ?? "")).map((entry) => entry.handledMs ?? 0);
-  return { ms: listedAt - started, started, typedAt, listedAt, request, stubMs };
+  return { ms: listedAt - started, cpu, started, typedAt, listedAt, request, stubMs };
 }
 
 /** `text` with its letters' case turned where the bits of `variant` say (0: as it is). */
@@ -810,7 +1266,7 @@ async function measureRound(context, shop, round) {
         for (let index = 0; index < share(NAME_SEARCHES, round); index += 1) {
           const search = await nameSearch(program, sample().productName);
           console.log(`    (${Math.round(search.ms)} ms: ${nameSearchParts(search)})`);
-          add(search.ms);
+          add(search);
         }
       });
     }
@@ -830,10 +1286,11 @@ async function measureRound(context, shop, round) {
         const end = Date.now() + LIMIT.bills / ROUNDS;
         let made = 0;
         for (; made < bills && Date.now() < end; made += 1) {
+          const cpuBefore = cpuSnapshot(program.shell);
           const started = Date.now();
           await billOfTwo(program, shop);
           await saveAndPrint(program);
-          add(Date.now() - started - SETTLE_BEFORE_PRESS_MS);
+          add({ ms: Date.now() - started - SETTLE_BEFORE_PRESS_MS, cpu: cpuSince(program.shell, cpuBefore) });
           shop.bills.made += 1;
         }
         if (made < bills) console.log(`    (${made} of ${bills} bills within ${Math.round(LIMIT.bills / ROUNDS / 1000)} s)`);
@@ -850,23 +1307,31 @@ async function measureRound(context, shop, round) {
       await surface(stub, "DELETE", "/requests");
       await take(pageFigure(page), "ms", async (add) => {
         for (let index = 0; index < changes; index += 1) {
-          add(await tracedChange(program, page));
+          add(await withCpu(program, () => tracedChange(program, page)));
           calls.changes += 1;
         }
       });
       calls.requests.push(...(await stubRequests(stub)));
     }
+    // The books at size, from the navigation or click to the figures.
+    for (const view of BOOK_VIEWS) {
+      const views = withPages ? share(PAGE_SAMPLES, round) : 0;
+      if (views === 0) continue;
+      await take(bookFigure(view), "ms", async (add) => {
+        for (let index = 0; index < views; index += 1) add(await bookView(program, view));
+      });
+    }
     if (withHistorySearch) await take(HISTORY_SEARCH_FIGURE, "ms", async (add) => {
       for (let index = 0; index < share(HISTORY_SEARCHES, round); index += 1) {
         const search = await historySearch(program, shop);
         console.log(`    (${Math.round(search.ms)} ms: ${historySearchParts(search)})`);
-        add(search.ms);
+        add(search);
       }
     });
 
     // Save & print on A4: the shop's paper changed, which a restart brings in.
     if (everything && share(PRINTS, round) > 0) {
-      await surface(stub, "POST", "/organization", organization("A4"));
+      await surface(stub, "POST", "/organization", organization("A4", shop.taxInvoice));
       try {
         await endProgram(program);
         program = await startProgram(context, shop);
@@ -879,7 +1344,7 @@ async function measureRound(context, shop, round) {
           }
         });
       } finally {
-        await surface(stub, "POST", "/organization", organization("80mm"));
+        await surface(stub, "POST", "/organization", organization("80mm", shop.taxInvoice));
       }
     }
   } catch (error) {
@@ -894,9 +1359,13 @@ async function measureRound(context, shop, round) {
 /** The sampled figures of `shop`: each the median of its samples over the rounds (none taken: its first failure), with the stub's calls behind the bills. */
 function roundFigures(shop) {
   const figures = new Map();
-  for (const [name, { unit, rounds, failures }] of shop.samples) {
+  for (const [name, { unit, rounds, cpu, refused, failures }] of shop.samples) {
     const all = rounds.flat();
-    figures.set(name, all.length > 0 ? { value: median(all), unit } : failures[0] ?? { failed: "no sample taken", unit });
+    const refusedAt = refused.length > 0 ? Math.max(...refused) : null;
+    figures.set(name, all.length > 0 ? { value: median(all), unit } : refusedAt !== null ? { refused: refusedAt, unit } : failures[0] ?? { failed: "no sample taken", unit });
+    const cpus = cpu.flat();
+    if (all.length > 0 && cpus.length > 0) figures.set(cpuRow(name), { cpu: medianTimed(cpus.map((one) => ({ ms: 0, cpu: one }))).cpu, unit: "cpu" });
+    else if (all.length === 0 && refusedAt !== null) figures.set(cpuRow(name), { refused: refusedAt, unit: "cpu" });
     if (name === BILLS_FIGURE && shop.bills.made > 0) {
       const calls = callsPer(shop.bills.requests, shop.bills.made);
       figures.set("  of it the stub's answers per bill", { value: calls.totalMs, unit: "ms" });
@@ -909,9 +1378,11 @@ function roundFigures(shop) {
 /** Each sampled figure of `shop` with its samples round by round, and the stub's calls behind the bills and each page. */
 function tellSamples(shop, figures) {
   console.log(`\nSize ${shop.size}: the per-bill and per-page figures, each the median of its samples (round by round)`);
-  for (const [name, { unit, rounds, failures }] of shop.samples) {
+  for (const [name, { unit, rounds, refused, failures }] of shop.samples) {
     const byRound = Array.from({ length: ROUNDS }, (_, round) => (rounds[round] ?? []).map((value) => Math.round(value)).join(", ") || "-").join(" | ");
-    console.log(`  ${name}: ${show(figures.get(name))}  (${byRound} ${unit}${failures.length > 0 ? `; ${failures.length} failed` : ""})`);
+    const cpu = figures.get(cpuRow(name))?.cpu;
+    const notes = [failures.length > 0 ? `${failures.length} failed` : "", refused.length > 0 ? `${refused.length} refused above load ${LOAD_LIMIT}` : ""].filter(Boolean).join("; ");
+    console.log(`  ${name}: ${show(figures.get(name))}${cpu ? `, CPU s program | web process ${cpuText(cpu)}` : ""}  (${byRound} ${unit}${notes ? `; ${notes}` : ""})`);
     if (name === BILLS_FIGURE && shop.bills.made > 0) console.log(callsPer(shop.bills.requests, shop.bills.made).lines.join("\n"));
     const page = PAGES.find((candidate) => pageFigure(candidate) === name);
     const calls = page && shop.pageCalls.get(page[0]);
@@ -926,8 +1397,10 @@ function resultsOf(shops, rounds) {
       shop.size,
       new Map([
         ...shop.signIn,
+        ...shop.dayOne,
         ...rounds[index],
         ...shop.later,
+        ...shop.memory,
         ["pages that said \"Something went wrong\"", { value: shop.failedPages, unit: "" }],
       ]),
     ]),
@@ -936,11 +1409,32 @@ function resultsOf(shops, rounds) {
 
 // ---------------------------------------------------------------------------
 
+/** A figure's number for a ratio: its value, or a CPU row's program CPU. */
+const numberOf = (entry) => (entry?.unit === "cpu" ? entry.cpu?.all : entry?.value);
+
 function ratio(first, last) {
-  if (!first || !last || typeof first.value !== "number" || first.value <= 0) return "-";
-  if (last.over !== undefined) return `> ${(last.over * (last.unit === "ms" ? 1000 : 1) / first.value).toFixed(1)}x`;
-  if (typeof last.value !== "number") return "-";
-  return `${(last.value / first.value).toFixed(2)}x`;
+  const from = numberOf(first);
+  if (!first || !last || first.refused !== undefined || typeof from !== "number" || from <= 0) return "-";
+  if (last.refused !== undefined) return "-";
+  if (last.over !== undefined) return `> ${(last.over * (last.unit === "ms" ? 1000 : 1) / from).toFixed(1)}x`;
+  const to = numberOf(last);
+  if (typeof to !== "number") return "-";
+  return `${(to / from).toFixed(2)}x`;
+}
+
+/** The results as JSON (each size's figures by name), for the limited run to print beside its own. */
+function resultsJson(results) {
+  return Object.fromEntries([...results].map(([size, figures]) => [size, Object.fromEntries(figures)]));
+}
+
+/** The unlimited run's figures, written by it before the limited run starts; null when there are none. */
+function unlimitedResults() {
+  if (!LIMITED || UNLIMITED_RESULTS === "" || !existsSync(UNLIMITED_RESULTS)) return null;
+  try {
+    return JSON.parse(readFileSync(UNLIMITED_RESULTS, "utf8"));
+  } catch {
+    return null;
+  }
 }
 
 async function main() {
@@ -966,7 +1460,7 @@ async function main() {
     if (stopping) return;
     stopping = true;
     console.log(`\nStopped by ${signal}: the figures so far`);
-    printTable(resultsOf(shops, shops.map((shop, index) => rounds[index] ?? roundFigures(shop))));
+    printTable(resultsOf(shops, shops.map((shop, index) => rounds[index] ?? roundFigures(shop))), unlimitedResults());
     await bounded("the program's end", 10000, () => context.program?.shell.close() ?? Promise.resolve()).catch(() => undefined);
     await endAll();
     process.exit(130);
@@ -981,6 +1475,8 @@ async function main() {
       const shop = await seedShop(size, stub);
       shops.push(shop);
       await firstSignIn(context, shop);
+      if (everything) await memoryOverBills(context, shop);
+      if (withDayOne) await dayOne(context, shop);
     }
     // Then the per-bill and per-page samples, round by round over the sizes.
     for (let round = 0; round < ROUNDS; round += 1) {
@@ -993,19 +1489,35 @@ async function main() {
   } finally {
     if (!stopping) await endAll();
   }
-  printTable(resultsOf(shops, rounds));
+  const results = resultsOf(shops, rounds);
+  printTable(results, unlimitedResults());
+  if (!LIMITED && UNLIMITED_RESULTS !== "") writeFileSync(UNLIMITED_RESULTS, JSON.stringify(resultsJson(results)));
 }
 
-function printTable(results) {
-  const names = [...new Set([...results.values()].flatMap((figures) => [...figures.keys()]))];
+/**
+ * The figures side by side with the ratio of the last size to the first,
+ * each timed figure's CPU row under it; limited, each size's figure also
+ * beside the unlimited run's, with the ratio of this run's to that.
+ */
+function printTable(results, unlimited = null) {
+  const all = [...new Set([...results.values()].flatMap((figures) => [...figures.keys()]))];
+  const names = all.filter((name) => !name.endsWith(CPU_ROW)).flatMap((name) => (all.includes(cpuRow(name)) ? [name, cpuRow(name)] : [name]));
   const sizes = [...results.keys()];
   const first = sizes[0];
   const last = sizes.at(-1);
-  console.log(`\nThe shop at size, side by side (${sizes.join(", ")}); ratio ${last}/${first}`);
-  console.log(`${"figure".padEnd(62)}${sizes.map((size) => size.padStart(14)).join("")}${"ratio".padStart(10)}`);
+  const label = (name) => (name.endsWith(CPU_ROW) ? "  CPU s: the program | its web process" : name);
+  const beside = unlimited ? sizes.filter((size) => unlimited[size]) : [];
+  console.log(`\nThe shop at size, side by side (${sizes.join(", ")}); ratio ${last}/${first}${beside.length > 0 ? `; beside each, unlimited and this run / unlimited` : ""}`);
+  console.log(`  ("refused N": taken while the 1-minute load was N, above ${LOAD_LIMIT}; the machine has ${CORES} cores)`);
+  const besideHead = beside.map((size) => `${`${size} unlim.`.padStart(14)}${"/unlim.".padStart(9)}`).join("");
+  console.log(`${"figure".padEnd(62)}${sizes.map((size) => size.padStart(14)).join("")}${"ratio".padStart(10)}${besideHead}`);
   for (const name of names) {
     const row = sizes.map((size) => show(results.get(size).get(name)).slice(0, 13).padStart(14)).join("");
-    console.log(`${name.padEnd(62)}${row}${(sizes.length > 1 ? ratio(results.get(first).get(name), results.get(last).get(name)) : "").padStart(10)}`);
+    const cells = beside.map((size) => {
+      const theirs = unlimited[size][name];
+      return `${show(theirs).slice(0, 13).padStart(14)}${ratio(theirs, results.get(size).get(name)).padStart(9)}`;
+    });
+    console.log(`${label(name).padEnd(62)}${row}${(sizes.length > 1 ? ratio(results.get(first).get(name), results.get(last).get(name)) : "").padStart(10)}${cells.join("")}`);
   }
 }
 

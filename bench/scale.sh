@@ -25,12 +25,21 @@
 #                           split into the typing, the wait for its request, the request (the stub's time on it)
 #                           and the answer to the row on screen; SCALE_ONLY=pages,history both
 #   SCALE_HISTORY_SEARCHES  history searches over the rounds, the figure the median of them (default SCALE_ROUNDS)
+#   SCALE_DAYONE=0          leave out day one (bills on another new computer while its first pull runs)
+#   SCALE_DAYONE_BILLS      day one's bills, at most (default 5; fewer if the first pull ends before)
+#   SCALE_MEMORY_BILLS      bills over which the web process's memory is read, after 10, 100, 200, 300 and
+#                           the last (default 300; 0 leaves it out); SCALE_MEMORY_BILLS_LIMIT_S their bound (3600)
+#   SCALE_LOAD_LIMIT        a timed figure taken while the 1-minute load is above this is refused, printed as
+#                           "refused" with the load (default: the machine's core count)
 #   SCALE_USABLE_LIMIT_S, SCALE_CATALOGUE_LIMIT_S, SCALE_STEP_LIMIT_S, SCALE_BILLS_LIMIT_S, SCALE_PAGE_CHANGES_LIMIT_S,
 #   SCALE_OFFLINE_BILLS_LIMIT_S, SCALE_SYNC_LIMIT_S
 #                           the bounds after which a figure prints as "over N s", or a series stops and says how far it got
 #                           (default 180, 900, 120, 900, 900, 900, 600; the bills' bound is shared out over the rounds)
 #   BENCH_CORES, BENCH_CPU_QUOTA   run again with the program pinned to N cores and under a CPU quota
-#                           in percent of them (see bench/cpu-limit.mjs), e.g. BENCH_CORES=2 BENCH_CPU_QUOTA=40
+#                           in percent of them (see bench/cpu-limit.mjs), e.g. BENCH_CORES=2 BENCH_CPU_QUOTA=40;
+#                           the limited run prints each figure beside the unlimited run's, with their ratio
+# Scans are sent as a wedge scanner sends them (keys 1 ms apart and Enter); every timed figure has the CPU
+# seconds of the program's processes and of its web processes beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for size in "$@"; do
@@ -38,4 +47,8 @@ for size in "$@"; do
 done
 export VANTREL_BINARY="${VANTREL_BINARY:-$PWD/build/src/lib/vantrel}"
 source bench/limits.sh
+# The unlimited run's figures, for the limited run to print its own beside.
+SCALE_UNLIMITED_RESULTS="$(mktemp -t vantrel-scale-unlimited-XXXXXX.json)"
+export SCALE_UNLIMITED_RESULTS
+trap 'rm -f "$SCALE_UNLIMITED_RESULTS"' EXIT
 run_unlimited_and_limited xvfb-run -a -s "-screen 0 1600x1000x24" node bench/scale.bench.mjs "$@"
