@@ -70,6 +70,24 @@ export function quotaMechanism() {
 }
 
 /**
+ * Gives the cgroup `cgroup` (made under `mechanism.parent`) `quotaUs` of CPU
+ * time per period. WebKit runs a few threads at real-time priority, which a
+ * cgroup v1 group takes only with a real-time budget of its own: the same
+ * share of its period, within what the machine's root group lets out (95 %).
+ */
+export function setQuota(mechanism, cgroup, quotaUs) {
+  if (mechanism.kind.startsWith("cgroup v2")) {
+    writeFileSync(join(cgroup, "cpu.max"), `${quotaUs} ${PERIOD_US}`);
+    return;
+  }
+  writeFileSync(join(cgroup, "cpu.cfs_period_us"), String(PERIOD_US));
+  writeFileSync(join(cgroup, "cpu.cfs_quota_us"), String(quotaUs));
+  const rtPeriod = 1000000;
+  writeFileSync(join(cgroup, "cpu.rt_period_us"), String(rtPeriod));
+  writeFileSync(join(cgroup, "cpu.rt_runtime_us"), String(Math.min(Math.round((quotaUs / PERIOD_US) * rtPeriod), 900000)));
+}
+
+/**
  * Makes the program's limited form: a launcher that joins a fresh cgroup
  * holding the quota and runs the program pinned. Returns the launcher's path,
  * the way the limit was set, and a function that removes both (call it once
@@ -88,11 +106,7 @@ export function limitedProgram(binary, limit) {
     const quotaUs = Math.round((limit.quotaPercent / 100) * limit.cores * PERIOD_US);
     cgroup = join(mechanism.parent, `vantrel-bench-${process.pid}-${folder.slice(-6)}`);
     mkdirSync(cgroup);
-    if (mechanism.kind.startsWith("cgroup v2")) writeFileSync(join(cgroup, "cpu.max"), `${quotaUs} ${PERIOD_US}`);
-    else {
-      writeFileSync(join(cgroup, "cpu.cfs_period_us"), String(PERIOD_US));
-      writeFileSync(join(cgroup, "cpu.cfs_quota_us"), String(quotaUs));
-    }
+    setQuota(mechanism, cgroup, quotaUs);
     how += `, ${mechanism.kind} ${quotaUs} us per ${PERIOD_US} us`;
   }
   const launcher = join(folder, "vantrel");

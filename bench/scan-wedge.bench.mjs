@@ -35,8 +35,9 @@ import { relay } from "../tests/e2e/relay.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch, runningProcesses } from "../tests/e2e/webdriver.mjs";
 import { startStub, surface } from "./bench-stub.mjs";
-import { quotaMechanism } from "./cpu-limit.mjs";
+import { quotaMechanism, setQuota } from "./cpu-limit.mjs";
 import { webProcessCpuSeconds } from "./web-process-cpu.mjs";
+import { SCANNER_GAP_MS, scannerActions } from "./wedge-scan.mjs";
 
 const BINARY = process.env.VANTREL_BINARY;
 const SIZE = process.env.SCAN_SIZE ?? "S";
@@ -49,7 +50,6 @@ const CORES = cpus().length;
 const EDITOR = "shop/b/_/invoices/new/index.html?mode=counter";
 const SCAN_FIELD = 'input[aria-label="Scan barcode"]';
 // The wedge's key gap, and the quiet moment before each scan and after its line (counted in its CPU).
-const KEY_GAP_MS = 1;
 const QUIET_MS = 400;
 const LINE_LIMIT_MS = 60000;
 const PACED_GOAL_MS = 300;
@@ -99,16 +99,6 @@ const WAIT_LINES = `
   while (probe.lines.length < count && Date.now() < end) await new Promise((resolve) => setTimeout(resolve, 10));
   return { lines: probe.lines.slice(), keys: probe.keys.slice() };`;
 
-/** The key actions of a wedge scanner typing `code` and Enter. */
-function wedgeKeys(code) {
-  const actions = [];
-  for (const key of [...code, "\uE007"]) {
-    actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
-    if (key !== "\uE007") actions.push({ type: "pause", duration: KEY_GAP_MS });
-  }
-  return { actions: [{ type: "key", id: "wedge", actions }] };
-}
-
 function sendKeys(shell, body) {
   return shell.request("POST", `/session/${shell.id}/actions`, body, LINE_LIMIT_MS);
 }
@@ -116,7 +106,7 @@ function sendKeys(shell, body) {
 /** A scan's keys sent; a refusal of the driver (a starved page may time its actions out) is told, and the scan counts as one whose line never showed. */
 async function sendScan(shell, code) {
   try {
-    await sendKeys(shell, wedgeKeys(code));
+    await sendKeys(shell, { actions: [{ type: "key", id: "wedge", actions: scannerActions(code) }] });
     return true;
   } catch (error) {
     console.log(`  (the keys of ${code} were not all sent: ${String(error?.message ?? error).slice(0, 160)})`);
@@ -134,20 +124,8 @@ function loadRefusal(before) {
 /** The load from `before` to now, as a figure's note. */
 const loadNote = (before) => `the machine's load ${before.toFixed(1)} to ${loadavg()[0].toFixed(1)} on ${CORES} cores`;
 
-const PERIOD_US = 100000;
-
 function limitGroup(mechanism, cgroup, percent, pids) {
-  const quota = Math.round((percent / 100) * PERIOD_US);
-  if (mechanism.kind.startsWith("cgroup v2")) writeFileSync(join(cgroup, "cpu.max"), `${quota} ${PERIOD_US}`);
-  else {
-    writeFileSync(join(cgroup, "cpu.cfs_period_us"), String(PERIOD_US));
-    writeFileSync(join(cgroup, "cpu.cfs_quota_us"), String(quota));
-    // WebKit runs a few threads at real-time priority, which a cgroup v1 group
-    // takes only with a real-time budget of its own: the same share of its period.
-    const rtPeriod = 1000000;
-    writeFileSync(join(cgroup, "cpu.rt_period_us"), String(rtPeriod));
-    writeFileSync(join(cgroup, "cpu.rt_runtime_us"), String(Math.round((percent / 100) * rtPeriod)));
-  }
+  setQuota(mechanism, cgroup, Math.round((percent / 100) * 100000));
   for (const pid of pids) writeFileSync(join(cgroup, "cgroup.procs"), String(pid));
 }
 
@@ -293,7 +271,7 @@ async function main() {
     await scanOnce(shell, group, code(), false);
     await clearBill(shell);
 
-    console.log(`\nWedge scans, ${SCANS} of each kind in turns (13-digit code + Enter, keys ${KEY_GAP_MS} ms apart):`);
+    console.log(`\nWedge scans, ${SCANS} of each kind in turns (13-digit code + Enter, keys ${SCANNER_GAP_MS} ms apart):`);
     const loadBefore = loadavg()[0];
     const focused = [];
     const unfocused = [];
