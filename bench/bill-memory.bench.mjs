@@ -9,6 +9,7 @@
 //
 //   VANTREL_BINARY=build-test/src/lib/vantrel tests/e2e/own-network.sh \
 //     xvfb-run -a node bench/bill-memory.bench.mjs [S|M|L] [bills]
+//   BILL_MEMORY_PRINT=0   Save instead of Save & print (what the print keeps, told apart)
 //
 // The program's compiled-in export must point at VANTREL_SERVER_ORIGIN
 // (default http://127.0.0.1:8787), where a relay passes to the stub: run it in
@@ -35,7 +36,9 @@ const SIZE = process.argv[2] ?? "S";
 const BILLS = Number(process.argv[3] ?? 300);
 const STEP_MS = 120_000;
 const EDITOR = "shop/b/_/invoices/new/index.html?mode=full";
+const PRINT = process.env.BILL_MEMORY_PRINT !== "0";
 const SAVE_PRINT = "[data-testid=billing-save-print]";
+const SAVE = PRINT ? SAVE_PRINT : "[data-testid=billing-save]";
 const SCAN_FIELD = 'input[aria-label="Scan barcode"]';
 const CART_QTY = "[...document.querySelectorAll('[data-testid=cart-line-qty]')].reduce((sum, node) => sum + Number(node.textContent || 0), 0)";
 
@@ -117,7 +120,7 @@ async function main() {
     await surface(stub, "POST", "/reset");
     const seeded = await surface(stub, "POST", "/scale", { size: SIZE });
     await surface(stub, "POST", "/organization", counterShop({ paperSize: "80mm" }));
-    console.log(`Size ${SIZE}: ${seeded.items} items, ${seeded.bills} bills; ${BILLS} bills to make (origin ${ORIGIN})`);
+    console.log(`Size ${SIZE}: ${seeded.items} items, ${seeded.bills} bills; ${BILLS} bills to make${PRINT ? "" : " without printing"} (origin ${ORIGIN})`);
     const items = seeded.sampleItems;
     let next = 0;
     const sample = () => items[next++ % items.length];
@@ -152,9 +155,10 @@ async function main() {
       }
       await sleep(1500);
       printer.jobs.length = 0;
-      await shell.run(`document.querySelector('${SAVE_PRINT}').click(); return true;`);
-      await printer.waitForJobs(1, 0, STEP_MS);
-      await until("the saved bill's page", async () => (await shell.url()).includes("/invoices/_/"), STEP_MS, 50);
+      await shell.run(`document.querySelector('${SAVE}').click(); return true;`);
+      if (PRINT) await printer.waitForJobs(1, 0, STEP_MS);
+      // Save & print goes on to the saved bill's page; Save leaves an empty bill.
+      await until("the bill saved", async () => (await shell.url()).includes("/invoices/_/") || (!PRINT && (await shell.run(`return ${CART_QTY};`)) === 0), STEP_MS, 50);
       if (marks.has(bill)) {
         await sleep(3000);
         const now = measure(shell);
