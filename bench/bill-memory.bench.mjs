@@ -1,11 +1,11 @@
 // The web process's memory over a day of bills in the real program: a shop
 // seeded at a size (S by default), the owner signed in, the year on the
 // device, then bill after bill (a new bill, two scans, Save & print to the
-// printer) and the memory of the program's processes (PSS) after bill 1, 10,
-// 20, 50, 100, 200, 300 and every 50 between, with the web process's CPU
-// seconds over the bills, and the API calls the bills made with the stub's
-// time on each (the costliest first). Prints figures; passes or fails on
-// nothing.
+// printer) and the memory of the program's processes (PSS) after bills 1,
+// 10, 20, 30, 40, 50 and every 50 after, with the CPU seconds a bill of the
+// web process and of the network process (IndexedDB) between them; then the
+// API calls the bills made with the stub's time on each (the costliest
+// first). Prints figures; passes or fails on nothing.
 //
 //   VANTREL_BINARY=build-test/src/lib/vantrel tests/e2e/own-network.sh \
 //     xvfb-run -a node bench/bill-memory.bench.mjs [S|M|L] [bills]
@@ -80,15 +80,17 @@ function pssMb(pid) {
   }
 }
 
-/** PSS (MB) of the largest web process and of all the program's processes; the web processes' CPU seconds. */
+const cpuSeconds = (processes) => processes.reduce((sum, { fields }) => sum + Number(fields[11]) + Number(fields[12]), 0) / 100;
+
+/** PSS (MB) of the largest web process and of all the program's processes; the CPU seconds of the web processes and of the network process (IndexedDB). */
 function measure(session) {
   const processes = programProcesses(session);
   const web = processes.filter((entry) => entry.name.startsWith("WebKitWebProces"));
-  const cpu = web.reduce((sum, { fields }) => sum + Number(fields[11]) + Number(fields[12]), 0) / 100;
   return {
     web: Math.max(0, ...web.map(({ pid }) => pssMb(pid))),
     total: processes.reduce((sum, { pid }) => sum + pssMb(pid), 0),
-    webCpu: cpu,
+    webCpu: cpuSeconds(web),
+    networkCpu: cpuSeconds(processes.filter((entry) => entry.name.startsWith("WebKitNetwork"))),
   };
 }
 
@@ -143,7 +145,7 @@ async function main() {
     console.log(`before the first bill: web ${start.web.toFixed(1)} MB, all ${start.total.toFixed(1)} MB`);
     const marks = new Set([1, 10, 20, 30, 40, 50, 100, 150, 200, 250, 300, BILLS]);
     await surface(stub, "DELETE", "/requests");
-    let lastCpu = start.webCpu;
+    let last = start;
     let lastBill = 0;
     for (let bill = 1; bill <= BILLS; bill += 1) {
       await shell.navigate(EDITOR);
@@ -162,9 +164,12 @@ async function main() {
       if (marks.has(bill)) {
         await sleep(3000);
         const now = measure(shell);
-        const cpuPerBill = (now.webCpu - lastCpu) / (bill - lastBill);
-        console.log(`after bill ${String(bill).padStart(3)}: web ${now.web.toFixed(1)} MB, all ${now.total.toFixed(1)} MB; web CPU ${cpuPerBill.toFixed(2)} s a bill since bill ${lastBill}`);
-        lastCpu = now.webCpu;
+        const perBill = (key) => ((now[key] - last[key]) / (bill - lastBill)).toFixed(2);
+        console.log(
+          `after bill ${String(bill).padStart(3)}: web ${now.web.toFixed(1)} MB, all ${now.total.toFixed(1)} MB; ` +
+            `CPU a bill since bill ${lastBill}: web ${perBill("webCpu")} s, network (IndexedDB) ${perBill("networkCpu")} s`,
+        );
+        last = now;
         lastBill = bill;
       }
     }
