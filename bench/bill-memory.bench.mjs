@@ -3,7 +3,8 @@
 // device, then bill after bill (a new bill, two scans, Save & print to the
 // printer) and the memory of the program's processes (PSS) after bills 1,
 // 10, 20, 30, 40, 50 and every 50 after, with the CPU seconds a bill of the
-// web process and of the network process (IndexedDB) between them; then the
+// web process, the network process (IndexedDB) and the program's own process
+// between them; then the
 // API calls the bills made with the stub's time on each (the costliest
 // first). Prints figures; passes or fails on nothing.
 //
@@ -82,7 +83,7 @@ function pssMb(pid) {
 
 const cpuSeconds = (processes) => processes.reduce((sum, { fields }) => sum + Number(fields[11]) + Number(fields[12]), 0) / 100;
 
-/** PSS (MB) of the largest web process and of all the program's processes; the CPU seconds of the web processes and of the network process (IndexedDB). */
+/** PSS (MB) of the largest web process and of all the program's processes; the CPU seconds of the web processes, the network process (IndexedDB) and the program's own. */
 function measure(session) {
   const processes = programProcesses(session);
   const web = processes.filter((entry) => entry.name.startsWith("WebKitWebProces"));
@@ -91,6 +92,7 @@ function measure(session) {
     total: processes.reduce((sum, { pid }) => sum + pssMb(pid), 0),
     webCpu: cpuSeconds(web),
     networkCpu: cpuSeconds(processes.filter((entry) => entry.name.startsWith("WebKitNetwork"))),
+    ownCpu: cpuSeconds(processes.filter((entry) => !entry.name.startsWith("WebKit"))),
   };
 }
 
@@ -167,7 +169,7 @@ async function main() {
         const perBill = (key) => ((now[key] - last[key]) / (bill - lastBill)).toFixed(2);
         console.log(
           `after bill ${String(bill).padStart(3)}: web ${now.web.toFixed(1)} MB, all ${now.total.toFixed(1)} MB; ` +
-            `CPU a bill since bill ${lastBill}: web ${perBill("webCpu")} s, network (IndexedDB) ${perBill("networkCpu")} s`,
+            `CPU a bill since bill ${lastBill}: web ${perBill("webCpu")} s, network (IndexedDB) ${perBill("networkCpu")} s, the program's own (the protected copy) ${perBill("ownCpu")} s`,
         );
         last = now;
         lastBill = bill;
