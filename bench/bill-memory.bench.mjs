@@ -4,9 +4,8 @@
 // printer) and the memory of the program's processes (PSS) after bills 1,
 // 10, 20, 30, 40, 50 and every 50 after, with the CPU seconds a bill of the
 // web process, the network process (IndexedDB) and the program's own process
-// between them; then the
-// API calls the bills made with the stub's time on each (the costliest
-// first). Prints figures; passes or fails on nothing.
+// between them; then the API calls the bills made with the stub's time on
+// each (the costliest first). Prints figures; passes or fails on nothing.
 //
 //   VANTREL_BINARY=build-test/src/lib/vantrel tests/e2e/own-network.sh \
 //     xvfb-run -a node bench/bill-memory.bench.mjs [S|M|L] [bills]
