@@ -124,9 +124,18 @@ async function main() {
     const seeded = await surface(stub, "POST", "/scale", { size: SIZE });
     await surface(stub, "POST", "/organization", counterShop({ paperSize: "80mm" }));
     console.log(`Size ${SIZE}: ${seeded.items} items, ${seeded.bills} bills; ${BILLS} bills to make${PRINT ? "" : " without printing"} (origin ${ORIGIN})`);
-    const items = seeded.sampleItems;
+    // Each bill takes one of a sample item's stock: an item sold out is passed over (a scan of it adds no line).
+    const items = seeded.sampleItems.map((item) => ({ ...item, left: item.quantity }));
     let next = 0;
-    const sample = () => items[next++ % items.length];
+    const sample = () => {
+      for (let tried = 0; tried < items.length; tried += 1) {
+        const item = items[next++ % items.length];
+        if (item.left < 1) continue;
+        item.left -= 1;
+        return item;
+      }
+      throw new Error("every sample item is sold out");
+    };
     await relay.open();
     shell = await ShellSession.start({
       binary: BINARY,
@@ -154,7 +163,10 @@ async function main() {
       for (let line = 0; line < 2; line += 1) {
         const before = await shell.run(`return ${CART_QTY};`);
         await shell.type(SCAN_FIELD, `${sample().barcode}\uE007`);
-        await until("the scanned line", async () => (await shell.run(`return ${CART_QTY};`)) > before, STEP_MS, 50);
+        await until("the scanned line", async () => (await shell.run(`return ${CART_QTY};`)) > before, STEP_MS, 50).catch(async (error) => {
+          const alert = await shell.run("return document.querySelector('[data-testid=billing-alert]')?.textContent ?? 'none';").catch(() => "not answering");
+          throw new Error(`bill ${bill}: ${error.message} (the bill's alert: ${alert})`);
+        });
       }
       await sleep(1500);
       printer.jobs.length = 0;
