@@ -87,11 +87,14 @@ constexpr gdouble kShopStorageShareOfDisk = 0.6;
 // defaults it acts only at a third of the RAM (at most 3 GB): the counter's
 // web process grew by about 2-4 MB a bill, to 730 MB over a day of 300
 // bills. Against this limit WebKit frees what is not needed (caches,
-// garbage) above 200 MB and everything it can (compiled code too) above
-// 300 MB, looking every 10 s; the process is never killed for its size.
+// garbage) above 250 MB and everything it can (compiled code too) above
+// 350 MB, looking every 10 s; the process is never killed for its size.
+// Lower levels bounded a day of bills no better and would have a large
+// shop's counter, which works at 250-330 MB, freeing its compiled code over
+// and over.
 constexpr guint kWebProcessMemoryLimitMb = 1000;
-constexpr gdouble kWebProcessConservativeShare = 0.2;
-constexpr gdouble kWebProcessStrictShare = 0.3;
+constexpr gdouble kWebProcessConservativeShare = 0.25;
+constexpr gdouble kWebProcessStrictShare = 0.35;
 constexpr gdouble kWebProcessMemoryPollSeconds = 10;
 
 WebKitHardwareAccelerationPolicy webkit_acceleration_of(Acceleration acceleration) {
