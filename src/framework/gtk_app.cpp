@@ -24,6 +24,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -78,6 +79,23 @@ std::string settle_before_close_body() {
 // it WebKit sets each origin's quota from the disk's size instead of 1 GiB.
 // A browser app of the same engine allows 60 %.
 constexpr gdouble kShopStorageShareOfDisk = 0.6;
+
+// The web process's memory. Every page change is a new document, and what
+// the documents before it left (their script objects and compiled code, the
+// pictures drawn for printed receipts, freed allocator pages) stays in the
+// process until WebKit's memory pressure handler frees it. With its
+// defaults it acts only at a third of the RAM (at most 3 GB): the counter's
+// web process grew by about 2-4 MB a bill, to 730 MB over a day of 300
+// bills. Against this limit WebKit frees what is not needed (caches,
+// garbage) above 250 MB and everything it can (compiled code too) above
+// 350 MB, looking every 10 s; the process is never killed for its size.
+// Lower levels bounded a day of bills no better and would have a large
+// shop's counter, which works at 250-330 MB, freeing its compiled code over
+// and over.
+constexpr guint kWebProcessMemoryLimitMb = 1000;
+constexpr gdouble kWebProcessConservativeShare = 0.25;
+constexpr gdouble kWebProcessStrictShare = 0.35;
+constexpr gdouble kWebProcessMemoryPollSeconds = 10;
 
 WebKitHardwareAccelerationPolicy webkit_acceleration_of(Acceleration acceleration) {
   switch (acceleration) {
@@ -755,10 +773,20 @@ Status GtkApp::create_window() {
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
       "origin-storage-ratio", kShopStorageShareOfDisk, nullptr));
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GObjectPtr<WebKitWebContext> web_context(
-      webkit_web_context_new_with_website_data_manager(data_manager.get()));
-  G_GNUC_END_IGNORE_DEPRECATIONS
+  const std::unique_ptr<WebKitMemoryPressureSettings,
+                        decltype(&webkit_memory_pressure_settings_free)>
+      memory_pressure(webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_memory_limit(memory_pressure.get(), kWebProcessMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory_pressure.get(),
+                                                             kWebProcessConservativeShare);
+  webkit_memory_pressure_settings_set_strict_threshold(memory_pressure.get(),
+                                                       kWebProcessStrictShare);
+  webkit_memory_pressure_settings_set_kill_threshold(memory_pressure.get(), 0);
+  webkit_memory_pressure_settings_set_poll_interval(memory_pressure.get(),
+                                                    kWebProcessMemoryPollSeconds);
+  GObjectPtr<WebKitWebContext> web_context(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                   "memory-pressure-settings", memory_pressure.get(), nullptr)));
 
   save_downloads_to_downloads_folder(web_context.get());
   webkit_web_context_register_uri_scheme(web_context.get(), build::kEmbeddedScheme,

@@ -34,6 +34,7 @@ import { createOfflineSale } from "../writes/offline-writes";
 import { buildCustomerSalesStats, listLocalCustomersPage } from "../writes/offline-engagement";
 import { MAIN_BRANCH, SHOP_ORG, inventoryItem, saleLine, seedShop, shopMetaOf } from "../writes/offline-fixtures";
 import { installLocalApiHandoffs } from "../../session/app-handoffs";
+import { tryLoadLocalSaleDetail } from "../local-api/local-sale-detail";
 
 installLocalApiHandoffs();
 
@@ -258,6 +259,12 @@ describe("hot paths read the same records in a shop six times the size", () => {
     // Each listed customer's own bills are read for their figures: the same number at both sizes only because
     // the bills' customers are as many; what matters is that the other customers and bills are not.
     ["the customer list's first page", () => handleLocalApi("/api/v1/shop/customers?limit=10"), ["customers"]],
+    // A bill just saved, not yet pushed: the saved bill's page asks the device for it before the server.
+    ["the saved bill's page", async (scale) => {
+      const saved = await tryLoadLocalSaleDetail(`/api/v1/shop/retail-invoices/sale-${String(100 * scale).padStart(6, "0")}`);
+      expect(saved?.sale.billNumber).toBe(newestBill(scale));
+      return saved;
+    }],
     ["the returns of a bill", (scale) => handleLocalApi(`/api/v1/shop/returns?shopSaleId=sale-${String(100 * scale).padStart(6, "0")}`)],
     ["the outbox of a sync run", () => Promise.all([getLocalDb().pendingOutbox(SHOP_ORG), getLocalDb().listOutbox(SHOP_ORG), getLocalDb().outboxSummary(SHOP_ORG)])],
     ["the pending bills a sync run holds stock for", () => getLocalDb().readRows("sales", SHOP_ORG, { by: "pending" })],
@@ -298,6 +305,37 @@ describe("hot paths read the same records in a shop six times the size", () => {
     expect(reads[1]).toBe(reads[0]);
     expect(reads[0]).toBeLessThan(100);
     expect(keys[1]).toBe(keys[0]);
+  });
+
+  // What a bill's save writes: the records put and the index entries they
+  // carry (a record put again has its entries written again), by store. A
+  // per-bill write that grew with the shop would be paid by every bill.
+  it.each([
+    ["an offline bill for a known phone", (scale: number) =>
+      createOfflineSale(SHOP_ORG, { clientId: `new-bill-${scale}`, customerPhone: "9800000025", items: [saleLine("item-000001", 1, 100), saleLine("item-000002", 2, 100)], totalRupees: 300 })],
+    ["a bill's save to the shell's copy", () => billSavedToTheShell()],
+  ] as const)("%s writes the same records and index entries at both sizes", async (_name, work) => {
+    vi.stubGlobal("IDBKeyRange", IDBKeyRange);
+    const written: string[] = [];
+    for (const scale of [2, 12]) {
+      await seedShopOfSize(scale);
+      await refreshOutboxSummary(SHOP_ORG);
+      const byStore = new Map<string, { records: number; entries: number }>();
+      const put = IDBObjectStore.prototype.put;
+      vi.spyOn(IDBObjectStore.prototype, "put").mockImplementation(function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+        const tally = byStore.get(this.name) ?? { records: 0, entries: 0 };
+        tally.records += 1;
+        tally.entries += indexEntriesOf(this.name as (typeof LOCAL_STORE_NAMES)[number], value as Record<string, unknown>).length;
+        byStore.set(this.name, tally);
+        return put.call(this, value, key);
+      });
+      await work(scale);
+      vi.restoreAllMocks();
+      written.push(JSON.stringify([...byStore].sort(([left], [right]) => left.localeCompare(right))));
+    }
+    expect(written[1]).toBe(written[0]);
+    // The bill itself at the least.
+    expect(written[0]).toContain('"sales"');
   });
 
   it("a store with no shell keeps no list of what a shell lacks: its meta store holds the same rows at both sizes, and a record per day of bills", async () => {
