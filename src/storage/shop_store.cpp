@@ -1424,6 +1424,24 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
   return appended;
 }
 
+Result<bool> shop_fold_due(const platform::KnownFolders& folders, std::string_view org_id,
+                           const ShopLimits& limits) {
+  auto data_folder = app_data_dir(folders);
+  if (!data_folder) return data_folder.error();
+  auto sqlite_path = usable_sqlite_path(*data_folder, org_id);
+  if (!sqlite_path) return sqlite_path.error();
+  if (!sqlite_path->present) return false;
+  auto db = open_connection(sqlite_path->file);
+  if (!db) return db.error();
+  auto exists = table_exists(db->get(), "snapshot_changes");
+  if (!exists) return exists.error();
+  if (!*exists) return false;
+  auto shape = journal_shape(db->get());
+  if (!shape) return shape.error();
+  // From an empty journal to this one: due once it has reached the threshold.
+  return fold_due(0, shape->journal_bytes, shape->snapshot_bytes, limits);
+}
+
 Status fold_shop_changes(const platform::KnownFolders& folders,
                          const platform::DataProtection& protection, std::string_view org_id,
                          const ShopLimits& limits) {

@@ -235,6 +235,14 @@ Result<AppendedChanges> append_shop_changes(const platform::KnownFolders& folder
                                             std::string_view org_id, std::string data_base64,
                                             const ShopLimits& limits = {});
 
+// Whether the journal is, now, as large as an append asks a fold for (see
+// kFoldMinBytes). Every append past the threshold asks for one, and the asks
+// wait in line behind a fold that is running: one that then finds the
+// journal folded (only what was appended meanwhile left in it) is not worth
+// a rewrite of the whole shop. Nothing stored is read but the journal's size.
+Result<bool> shop_fold_due(const platform::KnownFolders& folders, std::string_view org_id,
+                           const ShopLimits& limits = {});
+
 // Lays the journal over the snapshot and stores the result as the snapshot
 // row (the folded journal rows dropped in the same transaction), then as
 // shop.db. A crash at any point leaves either the old row with its journal or

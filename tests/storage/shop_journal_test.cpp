@@ -620,6 +620,38 @@ TEST_F(ShopLimitsTest, FoldsNearTheBoundComeBeforeAppendsAreRefused) {
   EXPECT_GT(stored_bytes(), static_cast<long long>(limits.stored_bytes * 88 / 100));
 }
 
+// Every append past the threshold asks for a fold, and the asks wait in line
+// behind the fold that runs. One that comes after that fold finds the
+// journal below the threshold again (only what was appended meanwhile) and
+// rewrites nothing until the journal has grown to the threshold once more.
+TEST_F(ShopLimitsTest, AFoldAskedAgainAfterAFoldIsNotDueUntilTheJournalHasGrownAgain) {
+  ShopLimits limits = kLimits;
+  limits.fold_min_bytes = 16 * 1024;
+  auto due = shop_fold_due(folders_, "org1", limits);
+  ASSERT_TRUE(due);
+  EXPECT_FALSE(*due) << "no copy yet";
+
+  int n = 0;
+  for (bool asked = false; !asked;) {
+    ASSERT_LT(++n, 50) << "the journal never asked for a fold";
+    auto appended = append_bill(n, limits, 4 * 1024);
+    ASSERT_TRUE(appended) << appended.error_text();
+    asked = appended->fold_due;
+    due = shop_fold_due(folders_, "org1", limits);
+    ASSERT_TRUE(due);
+    EXPECT_EQ(*due, asked) << "bill " << n;
+  }
+  ASSERT_TRUE(fold_shop_changes(folders_, protection_, "org1", limits));
+  // An append made while the fold ran asks again; after the fold, the journal
+  // holds only it.
+  auto appended = append_bill(++n, limits, 512);
+  ASSERT_TRUE(appended);
+  due = shop_fold_due(folders_, "org1", limits);
+  ASSERT_TRUE(due);
+  EXPECT_FALSE(*due) << "one small append after a fold";
+  EXPECT_EQ(loaded_within(limits), expected_);
+}
+
 // A copy written before values were compressed (the row, shop.db and journal
 // rows holding their text) loads as it stands, takes compressed change sets
 // beside its own, and a fold turns it into the compressed form.

@@ -78,6 +78,10 @@ Result<Json> append_shop_changes(Json args, CommandContext& ctx) {
     // cannot be folded does not grow past the stored bound: appends are then
     // refused, and the page shows their error.
     auto fold = [&services = ctx.services, org = *org_id] {
+      // Asked again by appends made while a fold ran, which folded the
+      // journal: nothing to do until it has grown again. A journal whose
+      // size cannot be read is folded, which reports what is wrong.
+      if (auto due = storage::shop_fold_due(services.folders, org); due && !*due) return;
       if (auto folded = storage::fold_shop_changes(services.folders, services.data_protection, org);
           !folded) {
         std::fprintf(stderr, "Could not fold the shop's journal (%s): %s\n", org.c_str(),
