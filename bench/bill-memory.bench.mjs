@@ -15,7 +15,7 @@
 // (default http://127.0.0.1:8787), where a relay passes to the stub: run it in
 // a network namespace of its own (tests/e2e/own-network.sh) so that the port
 // is this run's alone.
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -27,6 +27,7 @@ import { COUNT_LOCAL_ROWS } from "../tests/e2e/local-store.mjs";
 import { OWNER } from "../tests/e2e/stub-process.mjs";
 import { ShellSession, removeScratch } from "../tests/e2e/webdriver.mjs";
 import { startStub, surface } from "./bench-stub.mjs";
+import { programProcesses } from "./program-processes.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
@@ -52,23 +53,6 @@ async function until(what, fn, limitMs, everyMs = 100) {
     if (Date.now() > end) throw new Error(`${what}: over ${Math.round(limitMs / 1000)} s`);
     await sleep(everyMs);
   }
-}
-
-function stat(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-    return { pid, name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), pgrp: Number(fields[2]), fields };
-  } catch {
-    return null;
-  }
-}
-
-function programProcesses(session) {
-  return readdirSync("/proc")
-    .filter((entry) => /^\d+$/.test(entry))
-    .map((entry) => stat(Number(entry)))
-    .filter((entry) => entry && entry.pgrp === session.driver.pid && entry.pid !== session.driver.pid && !entry.name.startsWith("dbus") && entry.fields[0] !== "Z");
 }
 
 function pssMb(pid) {

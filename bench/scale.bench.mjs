@@ -54,7 +54,7 @@
 // origin in VANTREL_SERVER_ORIGIN, where a relay that counts the bytes passes
 // to the stub of the size being measured.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -69,6 +69,7 @@ import { startStub, surface } from "./bench-stub.mjs";
 import { CORES, watchLoad } from "./machine-load.mjs";
 import { tracePageChange } from "./page-trace.mjs";
 import { sendAsScanner } from "./wedge-scan.mjs";
+import { programProcesses } from "./program-processes.mjs";
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), "..");
 const ORIGIN = process.env.VANTREL_SERVER_ORIGIN || "http://127.0.0.1:8787";
@@ -207,24 +208,6 @@ function callsPer(requests, bills, each = "bill") {
 
 // ---------------------------------------------------------------------------
 // The program's processes: CPU and memory from /proc
-
-function stat(pid) {
-  try {
-    const text = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
-    return { pid, name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), pgrp: Number(fields[2]), fields };
-  } catch {
-    return null;
-  }
-}
-
-/** The program and WebKit's helpers: the driver's process group without the driver and the session bus. */
-function programProcesses(session) {
-  return readdirSync("/proc")
-    .filter((entry) => /^\d+$/.test(entry))
-    .map((entry) => stat(Number(entry)))
-    .filter((entry) => entry && entry.pgrp === session.driver.pid && entry.pid !== session.driver.pid && !entry.name.startsWith("dbus") && entry.fields[0] !== "Z");
-}
 
 /** CPU seconds of the program's processes, those that ended and were waited for included (the program's children times). */
 function programCpuSeconds(session) {

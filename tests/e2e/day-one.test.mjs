@@ -13,7 +13,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { COUNT_LOCAL_ROWS } from "./local-store.mjs";
-import { FIXTURE_ORG_ID, signInAsOwner, startStub, testSurface } from "./stub-process.mjs";
+import { FIXTURE_ORG_ID, seedCounterShopAtSize, signInAsOwner, startStub, testSurface } from "./stub-process.mjs";
 import { poll, startProgram } from "./webdriver.mjs";
 
 const SIZE = "M";
@@ -41,12 +41,7 @@ const counted = (text) => Number(text.replaceAll(",", ""));
 
 before(async () => {
   stub = await startStub();
-  seeded = await testSurface("POST", "/scale", { size: SIZE });
-  await testSurface("POST", "/organization", {
-    businessType: "SHOPKEEPER",
-    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
-    settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } },
-  });
+  seeded = await seedCounterShopAtSize(SIZE);
   await testSurface("POST", "/faults", { path: "/api/v1/sync/pull", delayMs: PAGE_HELD_MS });
 });
 

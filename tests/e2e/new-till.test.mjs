@@ -14,7 +14,7 @@ import { after, before, test } from "node:test";
 
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
 import { COUNT_LOCAL_ROWS } from "./local-store.mjs";
-import { asOwner, FIXTURE_ORG_ID, startStub, testSurface } from "./stub-process.mjs";
+import { asOwner, FIXTURE_ORG_ID, seedCounterShopAtSize, startStub, testSurface } from "./stub-process.mjs";
 import { poll as pollFor } from "./webdriver.mjs";
 
 const SIZE = "M";
@@ -84,12 +84,7 @@ before(async () => {
   cups.addRawQueue("Counter", await printer.start());
   cups.setDefault("Counter");
   stub = await startStub();
-  seeded = await testSurface("POST", "/scale", { size: SIZE });
-  await testSurface("POST", "/organization", {
-    businessType: "SHOPKEEPER",
-    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
-    settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } },
-  });
+  seeded = await seedCounterShopAtSize(SIZE);
   await otherTillBills();
   // The catalogue comes down slowly: every pull, this computer's first among them, waits at the server.
   await testSurface("POST", "/faults", { path: "/api/v1/sync/pull", delayMs: PULL_HELD_MS });

@@ -13,7 +13,7 @@ import { after, before, test } from "node:test";
 
 import { listener, schedulerMissing, startCupsd, startProgramOn } from "./private-printers.mjs";
 import { COUNT_LOCAL_ROWS } from "./local-store.mjs";
-import { FIXTURE_ORG_ID, startStub, testSurface } from "./stub-process.mjs";
+import { FIXTURE_ORG_ID, seedCounterShopAtSize, startStub } from "./stub-process.mjs";
 
 const SIZE = "M";
 // Each step's bound: generous, as the whole shop is still coming down in the background.
@@ -48,12 +48,7 @@ before(async () => {
   cups.addRawQueue("Counter", await printer.start());
   cups.setDefault("Counter");
   stub = await startStub();
-  seeded = await testSurface("POST", "/scale", { size: SIZE });
-  await testSurface("POST", "/organization", {
-    businessType: "SHOPKEEPER",
-    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
-    settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } },
-  });
+  seeded = await seedCounterShopAtSize(SIZE);
 });
 
 after(async () => {

@@ -81,3 +81,17 @@ export async function signInAs(shell, email) {
   await shell.click("button[type=submit]");
   await shell.waitForUrl((url) => url.startsWith("vantrel://app.localhost/") && !url.includes("/login/"), 20000);
 }
+
+/**
+ * Seeds the stub with a counter shop at `size` (S, M or L: its items, customers
+ * and a year of bills) and answers what the seed made.
+ */
+export async function seedCounterShopAtSize(size) {
+  const seeded = await testSurface("POST", "/scale", { size });
+  await testSurface("POST", "/organization", {
+    businessType: "SHOPKEEPER",
+    enabledModules: { shop_sales: true, shop_inventory: true, staff: true },
+    settings: { shop: { brandName: "Test Traders", invoice: { paperSize: "80mm" } } },
+  });
+  return seeded;
+}
