@@ -237,31 +237,29 @@ describe("the sync scheduler in the desktop shell", () => {
     expect(seconds(second)).toEqual([{ s: 496, request: { pullOnly: true } }]);
   });
 
-  // Until it is asked, the chip of a new till says "Synced" with nothing on the
-  // device; and the till is of no use until its shop has come down, so the
-  // first pull does not wait for the start delay and the quiet time.
+  // Until it is asked, the chip of a new till says "Synced" through the quiet time with nothing on the device.
   it.each([
-    { host: "a shell page", shell: true, runs: [{ s: 0, request: { pullOnly: true } }] },
-    { host: "a browser page", shell: false, runs: [] },
-  ])("asks whether the shop's data is still to come as $host starts, and a shell page pulls it at once", async ({ shell, runs }) => {
+    { host: "a shell page", shell: true, asked: 1 },
+    { host: "a browser page", shell: false, asked: 0 },
+  ])("asks whether the shop's data is still to come as $host starts, before the quiet time", async ({ shell, asked }) => {
     const harness = page({ shell });
+    harness.state.catalogueUnfinished = true;
     let asks = 0;
     const scheduler = createSyncScheduler({ ...harness.env, catalogPullUnfinished: async () => ((asks += 1), true) });
     scheduler.schedule(ORG);
     await vi.advanceTimersByTimeAsync(0);
-    expect({ asked: asks > 0, runs: seconds(harness) }).toEqual({ asked: shell, runs });
+    expect([asks, harness.runs.length]).toEqual([asked, 0]);
   });
 
   it("goes on with a catalogue pull the last page left unfinished as soon as the next page takes the organisation up, not 8 minutes on", async () => {
     const first = page({ shell: true });
     first.state.catalogueUnfinished = true;
     createSyncScheduler(first.env).schedule(ORG);
-    // A new till's first pull starts at once, not after the start delay and quiet time.
-    await vi.advanceTimersByTimeAsync(0);
-    expect(seconds(first)).toEqual([{ s: 0, request: { pullOnly: true } }]);
+    await vi.advanceTimersByTimeAsync(16_000);
+    expect(seconds(first)).toEqual([{ s: 16, request: { pullOnly: true } }]);
 
     // The page moves on at 20 s, its pull not done.
-    await vi.advanceTimersByTimeAsync(20_000);
+    await vi.advanceTimersByTimeAsync(4_000);
     leavePage();
     const second = page({ shell: true, session: first.session });
     second.state.catalogueUnfinished = true;

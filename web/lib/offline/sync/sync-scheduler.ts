@@ -1,11 +1,9 @@
 // When the sync engine runs on its own. With changes waiting in the outbox
 // (bills made before a restart, or on the page before a page change), the
 // organisation is taken up at once and they are pushed as soon as the server
-// answers. So is a shop whose data has not come down whole (a new till, or a
-// first pull a page change cut short): its pull starts at once. With nothing
-// to send or fetch, the scheduler waits: 8 s after an organisation becomes
-// active it takes it up, and it stays quiet 8 s more so the page and the
-// local store settle. Then it ticks every minute in the
+// answers. With nothing to send, the scheduler waits: 8 s after an
+// organisation becomes active it takes it up, and it stays quiet 8 s more so
+// the page and the local store settle. Then it ticks every minute in the
 // desktop shell, when the connection comes back and when the window becomes
 // visible: changes waiting are pushed; with nothing waiting the shell pulls
 // what changed elsewhere, at most every 8 minutes. Local writes start their
@@ -234,10 +232,9 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
     if (!orgId || !env.isSyncHub()) return;
     const pending = await pendingOrNone(env, orgId, options.counted);
     if (!options.allowSync || !env.browserOnline()) return;
+    // The quiet time is for a program with nothing to send.
+    if (pending === 0 && env.now() < memory.quietUntil) return;
     const catalogueComing = pending === 0 && env.isDesktopShell() && (await catalogPullUnfinishedOrNot(env, orgId));
-    // The quiet time is for a program with nothing to send and its shop's
-    // data on the device: a new till is of no use until that has come down.
-    if (pending === 0 && !catalogueComing && env.now() < memory.quietUntil) return;
     if (pending === 0 && options.takeUp && !catalogueComing) return;
     // Waiting changes go when the server answers: while it is away, its return
     // (found by the probe or any other request) pushes them.
@@ -368,10 +365,10 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       // "Checking" with a turning icon, and every page move in the shell is a
       // page load. Counting is local and quick; only runs wait for the delay.
       const counted = env.isSyncHub() ? env.refreshOutboxSummary(orgId).catch(() => undefined) : null;
-      // So is whether the shop's data is still to come down: the chip says so
-      // from the first moment, and a new till's first pull (or one a page
-      // change cut short) starts at once, not after the start delay.
-      const catalogueComing = counted !== null && env.isDesktopShell() ? catalogPullUnfinishedOrNot(env, orgId) : Promise.resolve(false);
+      // So is whether the shop's data is still to come down: a new till's
+      // first pull waits for the quiet time, and until then the chip would say
+      // "Synced" with nothing on the device.
+      if (counted !== null && env.isDesktopShell()) void catalogPullUnfinishedOrNot(env, orgId);
       if (waiting !== null) clearTimeout(waiting);
       generation += 1;
       const scheduled = generation;
@@ -387,14 +384,12 @@ export function createSyncScheduler(env: SyncSchedulerEnv): SyncScheduler {
       // is counted once per page, not twice within the same moment.
       waiting = setTimeout(() => takeUp(orgId, takenUpAt, delay === 0 ? (counted ?? undefined) : undefined), delay);
       if (delay === 0 || counted === null) return;
-      // Changes waiting from before (a restart, a page change) and a shop
-      // still to come down do not wait for the delay.
+      // Changes waiting from before (a restart, a page change) do not wait for the delay.
       void counted
         .then(() => env.pendingCount(orgId))
         .catch(() => 0)
-        .then(async (pending) => pending > 0 || (await catalogueComing))
-        .then((atOnce) => {
-          if (!atOnce || scheduled !== generation || waiting === null) return;
+        .then((pending) => {
+          if (!(pending > 0) || scheduled !== generation || waiting === null) return;
           clearTimeout(waiting);
           takeUp(orgId, takenUpAt, counted);
         });
