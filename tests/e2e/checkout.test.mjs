@@ -141,7 +141,8 @@ async function firstSync() {
       askedAt = Date.now();
       await shell.run("document.querySelector('[data-testid=sync-status-chip]')?.click(); return true;").catch(() => undefined);
     }
-    return shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent?.includes('Synced');");
+    const chip = await shell.run("return document.querySelector('[data-testid=sync-status-chip]')?.textContent ?? '';");
+    return chip.includes('Synced') ? true : { error: chip };
   }, 60000);
 }
 

@@ -1115,6 +1115,10 @@ async function runOnce(orgId: string, options: RunSyncOptions): Promise<void> {
     // back would leave this device without every other change for as long
     // as one change stays dead.
     const notice = summary.dead > 0 ? null : await drainServerQueue();
+    // A shop whose data has not come down whole (a new till whose first pull
+    // failed, or one a page change cut short) goes on with it here too: the
+    // chip's "Sync now" and a bill's run bring it, not only the next tick.
+    if (await catalogPullUnfinished(orgId)) await pullDelta(orgId);
     const meta = await getLocalDb().getMeta(orgId);
     if (meta?.wholesaleSynced === true) await pullWholesaleDelta(orgId);
     else await pullWholesaleCatalog(orgId);
