@@ -337,6 +337,23 @@ const PAGES = [
   ],
 ];
 
+// The page-script part both in-page waits share: \`check\` runs on every
+// change of the page and every 20 ms until it calls \`finish\`, or \`limitMs\`
+// passes (null); \`start\` runs once the watch is on, before the first check.
+const watchPage = (start) => `
+    const observer = new MutationObserver(check);
+    const timer = setInterval(check, 20);
+    const stop = setTimeout(() => finish(null), limitMs);
+    function finish(value) {
+      observer.disconnect();
+      clearInterval(timer);
+      clearTimeout(stop);
+      resolve(value);
+    }
+    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    ${start}
+    check();`;
+
 // In the page: waits until `predicate` holds (checked on every change of the
 // page and every 20 ms) and answers the wall-clock time it did, or null past
 // `limitMs`; a page that failed answers its failure.
@@ -350,17 +367,7 @@ const WAIT_IN_PAGE = `
       if (value) { finish({ at: Date.now() }); return; }
       if ((document.querySelector('main')?.innerText ?? '').includes(failedText)) finish({ failed: true, at: Date.now() });
     };
-    const observer = new MutationObserver(check);
-    const timer = setInterval(check, 20);
-    const stop = setTimeout(() => finish(null), limitMs);
-    function finish(value) {
-      observer.disconnect();
-      clearInterval(timer);
-      clearTimeout(stop);
-      resolve(value);
-    }
-    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-    check();
+${watchPage("")}
   });`;
 
 /** The wall-clock time at which `predicate` first holds in the page in front (a page load in between is waited out). */
@@ -1080,18 +1087,7 @@ const CLICK_AND_WAIT = `
       } catch {}
       if ((document.querySelector('main')?.innerText ?? '').includes(failedText)) finish({ failed: true });
     };
-    const observer = new MutationObserver(check);
-    const timer = setInterval(check, 20);
-    const stop = setTimeout(() => finish(null), limitMs);
-    function finish(value) {
-      observer.disconnect();
-      clearInterval(timer);
-      clearTimeout(stop);
-      resolve(value);
-    }
-    observer.observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-    target.click();
-    check();
+${watchPage("target.click();")}
   });`;
 
 /**
